@@ -1,0 +1,5 @@
+// The "/?" version text and the dedication screen of the hidden switch.
+#pragma once
+
+void ShowVersionText();
+void ShowDedication();

@@ -1,0 +1,4 @@
+#include "forms/answers.h"
+
+FormAnswersRecord FormAnswers;
+ApplicationFileRecord ApplicationFile;

@@ -1,0 +1,268 @@
+// The console model and its operations, the keyboard queue, and the two ways
+// out of the program (orderly end and run-time error).
+#include "screen/console.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "screen/keys.h"
+#include "screen/platform.h"
+#include "screen/render.h"
+
+ConsoleState Console;
+
+namespace {
+
+constexpr TextAttribute DefaultAttribute = 0x07;
+constexpr size_t LineLimit = 126;
+
+KeyDecoder Decoder;
+TerminalState Terminal;
+int StreamAttribute = -1;  // colour last sent inline to standard output
+
+// ---------------------------------------------------------------- output
+
+void ScrollUp() {
+  std::memmove(Console.cells, Console.cells + ScreenColumns,
+               sizeof(ScreenCell) * (ScreenCellCount - ScreenColumns));
+  for (int index = ScreenCellCount - ScreenColumns; index < ScreenCellCount; ++index)
+    Console.cells[index] = {' ', Console.attribute};
+}
+
+void NextRow() {
+  if (Console.cursorY < ScreenRows)
+    ++Console.cursorY;
+  else
+    ScrollUp();
+}
+
+// Before TakeOverScreen, console output is ordinary inline output.
+void StreamCharacter(uint8_t character) {
+  std::string out;
+  if (PlatformStdoutIsTerminal() && StreamAttribute != Console.attribute) {
+    const TerminalEncoding encoding =
+        PlatformUtf8() ? TerminalEncoding::Utf8 : TerminalEncoding::Cp437;
+    out += ColourSequence(Console.attribute, encoding);
+    StreamAttribute = Console.attribute;
+  }
+  if (PlatformUtf8())
+    AppendGlyph(out, character, TerminalEncoding::Utf8);
+  else
+    out += static_cast<char>(character);
+  PlatformWriteStdout(out);
+}
+
+void PutCharacter(uint8_t character) {
+  if (!Console.fullScreen) StreamCharacter(character);
+  const int index = (Console.cursorY - 1) * ScreenColumns + (Console.cursorX - 1);
+  Console.cells[index] = {character, Console.attribute};
+  if (++Console.cursorX > ScreenColumns) {
+    Console.cursorX = 1;
+    NextRow();
+  }
+}
+
+// ---------------------------------------------------------------- input
+
+[[noreturn]] void InputEnded() {
+  PlatformWriteStderr("zymapp: input ended; stopping\n");
+  EndProgram(1);
+}
+
+// Reads what the terminal sent, waiting at most `timeoutMs` (-1: no limit),
+// and decodes it into the key queue.
+void PumpInput(int timeoutMs) {
+  uint8_t bytes[256];
+  const int count = PlatformReadInput(bytes, sizeof bytes, timeoutMs);
+  const uint32_t now = PlatformNowMs();
+  if (count > 0) DecodeBytes(Decoder, bytes, count, now, Console.keys);
+  if (count < 0) {
+    DecodeTimeout(Decoder, now + EscapeWaitMs, Console.keys);
+    if (Console.keys.empty()) InputEnded();
+    return;
+  }
+  DecodeTimeout(Decoder, now, Console.keys);
+}
+
+int EscapeWaitLeft() {
+  if (!DecoderWaiting(Decoder)) return -1;
+  const uint32_t waited = PlatformNowMs() - Decoder.pendingSinceMs;
+  return waited >= EscapeWaitMs ? 0 : static_cast<int>(EscapeWaitMs - waited);
+}
+
+// ReadLine's erase of one character: only within the cursor's row.
+bool EraseLastCharacter(std::string& line) {
+  if (line.empty() || Console.cursorX == 1) return false;
+  line.pop_back();
+  --Console.cursorX;
+  const uint8_t x = static_cast<uint8_t>(Console.cursorX);
+  WriteText(' ');
+  Console.cursorX = x;
+  return true;
+}
+
+void AppendToLine(std::string& line, uint8_t character) {
+  if (line.size() >= LineLimit) return;
+  line += static_cast<char>(character);
+  WriteText(character);
+}
+
+}  // namespace
+
+bool CursorShapeVisible(const ConsoleState& console) {
+  return console.cursorStart <= console.cursorEnd && !(console.cursorStart & 0x20);
+}
+
+void ConsoleSetUp() {
+  PlatformOpen();
+  for (ScreenCell& cell : Console.cells) cell = {' ', DefaultAttribute};
+  Console.attribute = DefaultAttribute;
+  Console.cursorX = Console.cursorY = 1;
+  Console.cursorStart = 6;
+  Console.cursorEnd = 7;
+  Console.fullScreen = false;
+  Console.keys.clear();
+  Console.previousLine.clear();
+  Decoder = NewKeyDecoder(PlatformUtf8());
+  Terminal = NewTerminalState(PlatformUtf8() ? TerminalEncoding::Utf8 : TerminalEncoding::Cp437);
+  StreamAttribute = -1;
+}
+
+void TakeOverScreen() {
+  std::string why;
+  if (!PlatformTakeTerminal(why)) {
+    PlatformWriteStderr("zymapp: " + why + "\n");
+    PlatformExit(1);
+  }
+  Console.fullScreen = true;
+  Terminal.frontKnown = false;
+}
+
+void SetTextColor(uint8_t colour) {
+  const uint8_t foreground = colour & 0x0F;
+  const uint8_t blink = colour >= 16 ? 0x80 : 0x00;
+  Console.attribute = static_cast<TextAttribute>((Console.attribute & 0x70) | foreground | blink);
+}
+
+void SetTextBackground(uint8_t colour) {
+  Console.attribute = static_cast<TextAttribute>((Console.attribute & 0x8F) | ((colour & 7) << 4));
+}
+
+void MoveCursor(uint8_t x, uint8_t y) {
+  if (x < 1 || x > ScreenColumns || y < 1 || y > ScreenRows) return;
+  Console.cursorX = x;
+  Console.cursorY = y;
+}
+
+void ClearScreen() {
+  for (ScreenCell& cell : Console.cells) cell = {' ', Console.attribute};
+  Console.cursorX = Console.cursorY = 1;
+}
+
+void WriteText(std::string_view text) {
+  for (char character : text) PutCharacter(static_cast<uint8_t>(character));
+}
+
+void WriteText(uint8_t character) { PutCharacter(character); }
+
+void WriteLineEnd() {
+  if (!Console.fullScreen) PlatformWriteStdout("\n");
+  Console.cursorX = 1;
+  NextRow();
+}
+
+void PutCell(int index, uint8_t character, TextAttribute attribute) {
+  Console.cells[index] = {character, attribute};
+}
+
+void PresentScreen() {
+  if (!Console.fullScreen) return;
+  if (PlatformTakeResize()) Terminal.frontKnown = false;
+  std::string out;
+  RenderScreen(Terminal, Console, out);
+  if (!out.empty()) PlatformWriteTerminal(out);
+}
+
+bool KeyPressed() {
+  PresentScreen();
+  if (Console.keys.empty()) PumpInput(0);
+  return !Console.keys.empty();
+}
+
+uint8_t ReadKey() {
+  PresentScreen();
+  while (Console.keys.empty()) {
+    PumpInput(EscapeWaitLeft());
+    PresentScreen();  // a resize while waiting is redrawn at once
+  }
+  const uint8_t code = Console.keys.front();
+  Console.keys.pop_front();
+  return code;
+}
+
+void ReadLine(std::string& line) {
+  line.clear();
+  const std::string& previous = Console.previousLine;
+  for (;;) {
+    const uint8_t code = ReadKey();
+    switch (code) {
+      case 0:
+        ReadKey();  // an extended key: its scan code is ignored too
+        break;
+      case 13:
+        WriteLineEnd();
+        Console.previousLine = line;
+        return;
+      case 8:   // Backspace
+      case 19:  // Ctrl-S
+        EraseLastCharacter(line);
+        break;
+      case 27:  // Esc
+      case 1:   // Ctrl-A
+        while (EraseLastCharacter(line)) {
+        }
+        break;
+      case 4:  // Ctrl-D: the next character of the previous line
+        if (line.size() < previous.size()) AppendToLine(line, static_cast<uint8_t>(previous[line.size()]));
+        break;
+      case 6:  // Ctrl-F: all that remains of the previous line
+        while (line.size() < previous.size() && line.size() < LineLimit)
+          AppendToLine(line, static_cast<uint8_t>(previous[line.size()]));
+        break;
+      default:
+        if (code >= 32) AppendToLine(line, code);
+    }
+  }
+}
+
+void DelayMs(uint16_t milliseconds) {
+  PresentScreen();
+  if (milliseconds > 0) PlatformSleepMs(milliseconds);
+}
+
+void EndProgram(int code) {
+  PresentScreen();
+  PlatformExit(code);
+}
+
+void RunTimeError(int code, uint16_t segment, uint16_t offset, const std::string& what) {
+  char report[48];
+  std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", code % 1000, segment, offset);
+  if (Console.fullScreen) {
+    // The report is console output like DOS's: at the cursor, each character
+    // in the colour of the cell it lands in, then a line end.
+    for (const char* p = report; *p; ++p) {
+      const int index = (Console.cursorY - 1) * ScreenColumns + (Console.cursorX - 1);
+      const TextAttribute attribute = Console.attribute;
+      Console.attribute = Console.cells[index].attribute;
+      PutCharacter(static_cast<uint8_t>(*p));
+      Console.attribute = attribute;
+    }
+    WriteLineEnd();
+    PresentScreen();
+  } else {
+    PlatformWriteStdout(std::string(report) + "\n");
+  }
+  PlatformWriteStderr("zymapp: " + what + "\n");
+  PlatformExit(code);
+}

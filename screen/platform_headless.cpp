@@ -1,0 +1,149 @@
+// The headless platform: the program over an in-memory terminal, with input
+// bytes scripted at virtual times and a virtual clock that only sleeps and
+// waits for input move. Every terminal update records a frame of the model.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "app/startup.h"
+#include "app/state.h"
+#include "screen/display.h"
+#include "screen/platform.h"
+#include "tests/headless.h"
+
+namespace {
+
+struct HeadlessRecord {
+  HeadlessOptions options;
+  uint32_t nowMs = 0;
+  std::multimap<uint32_t, std::string> input;  // arrival time -> bytes
+  std::string terminalBytes;
+  std::string standardOutput;
+  std::string standardError;
+  std::vector<HeadlessFrame> timeline;
+  std::vector<HeadlessLights> lights;
+  uint8_t keyboardStatus = 0;
+  bool resized = false;
+};
+HeadlessRecord Headless;
+
+void RecordFrame() {
+  HeadlessFrame& frame = Headless.timeline.emplace_back();
+  frame.atMs = Headless.nowMs;
+  std::memcpy(frame.cells, Console.cells, sizeof frame.cells);
+  frame.cursorX = Console.cursorX;
+  frame.cursorY = Console.cursorY;
+  frame.cursorVisible = CursorShapeVisible(Console);
+  frame.terminalBytesEnd = Headless.terminalBytes.size();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the platform
+
+void PlatformOpen() {}
+bool PlatformUtf8() { return Headless.options.utf8; }
+bool PlatformStdoutIsTerminal() { return Headless.options.stdoutIsTerminal; }
+
+bool PlatformTakeTerminal(std::string& why) {
+  if (Headless.options.columns < ScreenColumns || Headless.options.rows < ScreenRows) {
+    why = "the terminal is " + std::to_string(Headless.options.columns) + " x " +
+          std::to_string(Headless.options.rows) + "; zymapp needs at least 80 x 25";
+    return false;
+  }
+  return true;
+}
+
+void PlatformWriteTerminal(std::string_view bytes) {
+  Headless.terminalBytes += bytes;
+  RecordFrame();
+}
+
+void PlatformWriteStdout(std::string_view text) { Headless.standardOutput += text; }
+void PlatformWriteStderr(std::string_view text) { Headless.standardError += text; }
+
+int PlatformReadInput(uint8_t* buffer, int capacity, int timeoutMs) {
+  if (Headless.input.empty()) return -1;  // scripted input has ended
+  auto next = Headless.input.begin();
+  if (next->first > Headless.nowMs) {
+    if (timeoutMs >= 0 && next->first > Headless.nowMs + static_cast<uint32_t>(timeoutMs)) {
+      Headless.nowMs += static_cast<uint32_t>(timeoutMs);
+      return 0;
+    }
+    Headless.nowMs = next->first;
+  }
+  std::string& bytes = next->second;
+  const int count = std::min(capacity, static_cast<int>(bytes.size()));
+  std::memcpy(buffer, bytes.data(), static_cast<size_t>(count));
+  bytes.erase(0, static_cast<size_t>(count));
+  if (bytes.empty()) Headless.input.erase(next);
+  return count;
+}
+
+uint32_t PlatformNowMs() { return Headless.nowMs; }
+void PlatformSleepMs(uint16_t milliseconds) { Headless.nowMs += milliseconds; }
+
+bool PlatformTakeResize() {
+  const bool resized = Headless.resized;
+  Headless.resized = false;
+  return resized;
+}
+
+uint32_t PlatformTimeOfDayHundredths() { return Headless.options.timeOfDayHundredths; }
+uint8_t PlatformVideoMode() { return Headless.options.videoMode; }
+uint8_t PlatformReadKeyboardStatus() { return Headless.keyboardStatus; }
+
+void PlatformShowKeyboardLights(uint8_t status) {
+  if (Headless.lights.empty() || Headless.lights.back().status != status)
+    Headless.lights.push_back({Headless.nowMs, status});
+}
+
+void PlatformExit(int code) { throw HeadlessExit{code}; }
+
+// ---------------------------------------------------------------- test control
+
+void HeadlessReset(const HeadlessOptions& options) {
+  Headless = HeadlessRecord{};
+  Headless.options = options;
+  Headless.keyboardStatus = options.keyboardStatus;
+  ClearProgramState();
+  ConsoleSetUp();
+  KeyboardLightSetUp();
+  DetectDisplayAdapter();
+}
+
+void HeadlessType(std::string_view bytes) { HeadlessTypeAt(Headless.nowMs, bytes); }
+
+void HeadlessTypeAt(uint32_t atMs, std::string_view bytes) {
+  Headless.input.emplace(atMs, std::string(bytes));
+}
+
+void HeadlessResize() { Headless.resized = true; }
+
+uint32_t HeadlessNow() { return Headless.nowMs; }
+
+int HeadlessRunProgram(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {"zymapp"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::optional<int> code =
+      HeadlessCall([&] { ZymMain(static_cast<int>(words.size()), argv.data()); });
+  return code.value_or(-1);
+}
+
+const std::vector<HeadlessFrame>& HeadlessTimeline() { return Headless.timeline; }
+const std::string& HeadlessTerminalBytes() { return Headless.terminalBytes; }
+const std::string& HeadlessStdout() { return Headless.standardOutput; }
+const std::string& HeadlessStderr() { return Headless.standardError; }
+const std::vector<HeadlessLights>& HeadlessLightLog() { return Headless.lights; }
+
+std::string ScreenText(int x, int y, int length) {
+  std::string text;
+  for (int index = 0; index < length; ++index)
+    text += static_cast<char>(Console.cells[(y - 1) * ScreenColumns + (x - 1) + index].character);
+  return text;
+}
+
+ScreenCell ScreenAt(int x, int y) { return Console.cells[(y - 1) * ScreenColumns + (x - 1)]; }

@@ -1,0 +1,223 @@
+// The real platform: a Linux terminal on standard input and output, the
+// monotonic clock, and the keyboard lights of a Linux virtual console.
+//
+// Sequences sent besides the screen's own (screen/render.h):
+//   ESC[?1036h / ESC[?1036l  xterm: Alt sends ESC before the key / back to normal
+//   ESC[0m                   before a message on standard error, so it is readable
+//
+// The terminal's own modes (termios) are put back on every way out: the
+// program's end, a run-time error, the break exit, SIGHUP, SIGTERM.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "screen/platform.h"
+
+namespace {
+
+constexpr char MetaSendsEscapeOn[] = "\x1b[?1036h";
+constexpr char MetaSendsEscapeOff[] = "\x1b[?1036l";
+
+struct TtyRecord {
+  bool utf8;
+  bool stdoutIsTerminal;
+  bool raw;                  // the terminal is in raw mode and ours
+  struct termios saved;      // its modes before that
+  bool virtualConsole;       // standard input is a Linux console: lights are real
+};
+TtyRecord Tty;
+volatile sig_atomic_t Resized = 0;
+
+// Writes all of `bytes` to `fd`. A terminal that has gone away ends the
+// program quietly: nobody is left to read anything.
+void WriteAll(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    const ssize_t written = write(fd, bytes, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        struct pollfd wait = {fd, POLLOUT, 0};
+        poll(&wait, 1, 100);
+        continue;
+      }
+      _exit(1);
+    }
+    bytes += written;
+    count -= static_cast<size_t>(written);
+  }
+}
+
+// Async-signal-safe: used from the signal handlers too.
+void RestoreTerminal() {
+  if (!Tty.raw) return;
+  write(STDOUT_FILENO, MetaSendsEscapeOff, sizeof MetaSendsEscapeOff - 1);
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &Tty.saved);
+  Tty.raw = false;
+}
+
+void OnEndingSignal(int signal) {
+  RestoreTerminal();
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void OnResize(int) { Resized = 1; }
+
+void Catch(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+// Raw mode: bytes as they are typed, no echo, no signal keys (Ctrl-C and
+// Ctrl-Z arrive as codes 3 and 26), no output processing.
+bool EnterRawMode() {
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &Tty.saved) != 0) return false;
+  struct termios raw = Tty.saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | INLCR | IGNCR);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag |= CS8;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;
+}
+
+// Line ends for a terminal in raw mode, which does not add the CR itself.
+void WriteText(int fd, std::string_view text) {
+  if (!Tty.raw || !isatty(fd)) {
+    WriteAll(fd, text.data(), text.size());
+    return;
+  }
+  std::string out;
+  for (char character : text) {
+    if (character == '\n') out += '\r';
+    out += character;
+  }
+  WriteAll(fd, out.data(), out.size());
+}
+
+}  // namespace
+
+void PlatformOpen() {
+  std::setlocale(LC_CTYPE, "");
+  Tty.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  Tty.stdoutIsTerminal = isatty(STDOUT_FILENO);
+  int flags = 0;
+  Tty.virtualConsole = ioctl(STDIN_FILENO, KDGKBLED, &flags) == 0;
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool PlatformUtf8() { return Tty.utf8; }
+
+bool PlatformStdoutIsTerminal() { return Tty.stdoutIsTerminal; }
+
+bool PlatformTakeTerminal(std::string& why) {
+  if (!Tty.stdoutIsTerminal) {
+    why = "standard output is not a terminal";
+    return false;
+  }
+  struct winsize size {};
+  // A size the terminal cannot tell (0 x 0, as some BBS doors get) is taken as 80 x 25.
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
+      (size.ws_col < 80 || size.ws_row < 25)) {
+    why = "the terminal is " + std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) +
+          "; zymapp needs at least 80 x 25";
+    return false;
+  }
+  if (EnterRawMode()) {
+    Tty.raw = true;
+    std::atexit(RestoreTerminal);
+    Catch(SIGHUP, OnEndingSignal);
+    Catch(SIGTERM, OnEndingSignal);
+    Catch(SIGINT, OnEndingSignal);
+    Catch(SIGQUIT, OnEndingSignal);
+  }
+  Catch(SIGWINCH, OnResize);
+  WriteAll(STDOUT_FILENO, MetaSendsEscapeOn, sizeof MetaSendsEscapeOn - 1);
+  return true;
+}
+
+void PlatformWriteTerminal(std::string_view bytes) {
+  WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
+}
+
+void PlatformWriteStdout(std::string_view text) { WriteText(STDOUT_FILENO, text); }
+
+void PlatformWriteStderr(std::string_view text) {
+  if (Tty.raw && isatty(STDERR_FILENO)) WriteAll(STDERR_FILENO, "\x1b[0m", 4);
+  WriteText(STDERR_FILENO, text);
+}
+
+int PlatformReadInput(uint8_t* buffer, int capacity, int timeoutMs) {
+  struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+  const int ready = poll(&input, 1, timeoutMs);
+  if (ready < 0) return errno == EINTR ? 0 : -1;
+  if (ready == 0) return 0;
+  const ssize_t count = read(STDIN_FILENO, buffer, static_cast<size_t>(capacity));
+  if (count < 0) return errno == EINTR || errno == EAGAIN ? 0 : -1;
+  return count == 0 ? -1 : static_cast<int>(count);
+}
+
+uint32_t PlatformNowMs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
+void PlatformSleepMs(uint16_t milliseconds) {
+  struct timespec left = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) == EINTR) {
+  }
+}
+
+bool PlatformTakeResize() {
+  if (!Resized) return false;
+  Resized = 0;
+  return true;
+}
+
+uint32_t PlatformTimeOfDayHundredths() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct tm local {};
+  localtime_r(&now.tv_sec, &local);
+  return static_cast<uint32_t>((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100 +
+                               now.tv_nsec / 10000000);
+}
+
+uint8_t PlatformVideoMode() { return 3; }  // a terminal is always a colour text screen
+
+// The console's lock flags (bits 0x01 Scroll, 0x02 Num, 0x04 Caps) against
+// the PC status byte (0x10 Scroll, 0x20 Num, 0x40 Caps).
+uint8_t PlatformReadKeyboardStatus() {
+  char flags = 0;
+  if (!Tty.virtualConsole || ioctl(STDIN_FILENO, KDGKBLED, &flags) != 0) return 0;
+  return static_cast<uint8_t>((flags & 0x07) << 4);
+}
+
+void PlatformShowKeyboardLights(uint8_t status) {
+  if (!Tty.virtualConsole) return;
+  char flags = 0;
+  if (ioctl(STDIN_FILENO, KDGKBLED, &flags) != 0) return;
+  const int lock = (status >> 4) & 0x03;  // Scroll and Num; Caps stays as it is
+  const int value = (flags & 0x74) | lock;
+  ioctl(STDIN_FILENO, KDSKBLED, value);
+}
+
+void PlatformExit(int code) {
+  RestoreTerminal();
+  std::exit(code);
+}

@@ -1,0 +1,94 @@
+// Display detection, the cursor's shapes, the lock lights and the break check.
+#include <gtest/gtest.h>
+
+#include "screen/console.h"
+#include "screen/display.h"
+#include "tests/headless.h"
+
+namespace {
+
+TEST(DisplayTest, CursorShapeFollowsTheDisplay) {
+  struct Case {
+    uint8_t videoMode;
+    uint16_t segment;
+    uint8_t start, end;
+  } cases[] = {{7, 0xB000, 12, 13}, {3, 0xB800, 6, 7}, {0x13, 0xB800, 6, 7}, {0, 0xB800, 6, 7}};
+  for (const Case& c : cases) {
+    HeadlessOptions options;
+    options.videoMode = c.videoMode;
+    HeadlessReset(options);
+    EXPECT_EQ(DisplayAdapter.textSegment, c.segment);
+    CursorOff();
+    EXPECT_FALSE(CursorShapeVisible(Console));
+    CursorOn();
+    CursorOn();
+    EXPECT_EQ(Console.cursorStart, c.start);
+    EXPECT_EQ(Console.cursorEnd, c.end);
+    EXPECT_TRUE(CursorShapeVisible(Console));
+    CursorOff();
+    CursorOff();
+    EXPECT_EQ(Console.cursorStart, 14);
+    EXPECT_EQ(Console.cursorEnd, 0);
+  }
+}
+
+TEST(DisplayTest, TheTerminalCursorFollowsTheShape) {
+  HeadlessReset();
+  TakeOverScreen();
+  CursorOff();
+  DelayMs(1);
+  EXPECT_FALSE(HeadlessTimeline().back().cursorVisible);
+  EXPECT_NE(HeadlessTerminalBytes().rfind("\x1b[?25l"), std::string::npos);
+  CursorOn();
+  DelayMs(1);
+  EXPECT_TRUE(HeadlessTimeline().back().cursorVisible);
+  EXPECT_EQ(HeadlessTerminalBytes().substr(HeadlessTerminalBytes().size() - 6), "\x1b[?25h");
+}
+
+TEST(DisplayTest, LightsFollowOnlyTheSwitchingOnOperations) {
+  HeadlessOptions options;
+  options.keyboardStatus = 0x40 | 0x10;  // Caps and Scroll on at start
+  HeadlessReset(options);
+  HeadlessTypeAt(1000000, "k");          // keeps input open
+  NumLockOn();                           // Num on, shown
+  NumLockOff();                          // off, light stays
+  DelayMs(5);
+  ScrollLockOff();
+  ScrollLockOn();                        // shown: Num off, Scroll on
+  ScrollLockOff();
+  NumLockOn();
+  const std::vector<HeadlessLights> expected = {{0, 0x70}, {5, 0x50}, {5, 0x60}};
+  ASSERT_EQ(HeadlessLightLog().size(), expected.size());
+  for (size_t index = 0; index < expected.size(); ++index) {
+    EXPECT_EQ(HeadlessLightLog()[index].atMs, expected[index].atMs) << index;
+    EXPECT_EQ(HeadlessLightLog()[index].status, expected[index].status) << index;
+  }
+  EXPECT_EQ(KeyboardStatus, 0x60);  // Caps never changed
+}
+
+TEST(DisplayTest, CtrlCFirstInTheQueueBreaksOnlyInTheSwitchingOnOperations) {
+  struct Case {
+    const char* name;
+    void (*operation)();
+    const char* typed;
+    std::optional<int> exitCode;
+    size_t keysLeft;
+  } cases[] = {
+      {"num on", NumLockOn, "\x03" "a", 255, 1},
+      {"scroll on", ScrollLockOn, "\x03", 255, 0},
+      {"num off", NumLockOff, "\x03", std::nullopt, 1},
+      {"scroll off", ScrollLockOff, "\x03", std::nullopt, 1},
+      {"not first", NumLockOn, "a\x03", std::nullopt, 2},
+      {"extended key first", ScrollLockOn, "\x1b[B\x03", std::nullopt, 3},
+  };
+  for (const Case& c : cases) {
+    HeadlessReset();
+    HeadlessType(c.typed);
+    HeadlessTypeAt(1000000, "k");
+    KeyPressed();
+    EXPECT_EQ(HeadlessCall(c.operation), c.exitCode) << c.name;
+    EXPECT_EQ(Console.keys.size(), c.keysLeft) << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// What the terminal is sent: only changed cells, explicit positions, the right
+// colour codes per encoding, the bottom-right cell without a scroll; and, by
+// a real terminal emulator, that the terminal ends up showing the model.
+#include <gtest/gtest.h>
+
+#include "screen/console.h"
+#include "screen/display.h"
+#include "screen/render.h"
+#include "tests/headless.h"
+#include "tests/vterm_oracle.h"
+
+namespace {
+
+ConsoleState BlankConsole() {
+  ConsoleState console{};
+  for (ScreenCell& cell : console.cells) cell = {' ', 0x07};
+  console.attribute = 0x07;
+  console.cursorX = console.cursorY = 1;
+  console.cursorStart = 14;  // hidden
+  console.cursorEnd = 0;
+  return console;
+}
+
+// A terminal that already shows `console`.
+TerminalState Showing(const ConsoleState& console, TerminalEncoding encoding) {
+  TerminalState terminal = NewTerminalState(encoding);
+  std::string ignored;
+  RenderScreen(terminal, console, ignored);
+  return terminal;
+}
+
+TEST(RenderTest, SendsNothingWhenNothingChanged) {
+  const ConsoleState console = BlankConsole();
+  TerminalState terminal = Showing(console, TerminalEncoding::Utf8);
+  std::string out;
+  RenderScreen(terminal, console, out);
+  EXPECT_EQ(out, "");
+}
+
+TEST(RenderTest, SendsOnlyTheChangedCellsWithTheirPositionAndColour) {
+  ConsoleState console = BlankConsole();
+  TerminalState terminal = Showing(console, TerminalEncoding::Utf8);
+  console.cells[2 * 80 + 10] = {'A', 0x1E};  // yellow on blue at (11, 3)
+  console.cells[2 * 80 + 11] = {'B', 0x1E};
+  console.cells[4 * 80 + 0] = {0xDB, 0x0C};  // light red full block at (1, 5)
+  std::string out;
+  RenderScreen(terminal, console, out);
+  EXPECT_EQ(out,
+            "\x1b[3;11H\x1b[0;93;44mAB"
+            "\x1b[5;1H\x1b[0;91;40m\xe2\x96\x88"
+            "\x1b[1;1H\x1b[0;37;40m");
+}
+
+TEST(RenderTest, ColourCodesPerEncoding) {
+  struct Case {
+    TextAttribute attribute;
+    const char* utf8;
+    const char* cp437;
+  } cases[] = {
+      {0x07, "\x1b[0;37;40m", "\x1b[0;37;40m"},   {0x01, "\x1b[0;34;40m", "\x1b[0;34;40m"},
+      {0x43, "\x1b[0;36;41m", "\x1b[0;36;41m"},   {0x76, "\x1b[0;33;47m", "\x1b[0;33;47m"},
+      {0x08, "\x1b[0;90;40m", "\x1b[0;1;30;40m"}, {0x1F, "\x1b[0;97;44m", "\x1b[0;1;37;44m"},
+      {0x6C, "\x1b[0;91;43m", "\x1b[0;1;31;43m"}, {0x8E, "\x1b[0;93;40;5m", "\x1b[0;1;33;40;5m"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ColourSequence(c.attribute, TerminalEncoding::Utf8), c.utf8) << int(c.attribute);
+    EXPECT_EQ(ColourSequence(c.attribute, TerminalEncoding::Cp437), c.cp437) << int(c.attribute);
+  }
+}
+
+TEST(RenderTest, GlyphsPerEncoding) {
+  struct Case {
+    uint8_t character;
+    const char* utf8;
+    const char* cp437;
+  } cases[] = {
+      {'A', "A", "A"},           {0, " ", " "},           {24, "\xe2\x86\x91", "\x18"},
+      {17, "\xe2\x97\x84", "\x11"}, {127, "\xe2\x8c\x82", "\x7f"}, {254, "\xe2\x96\xa0", "\xfe"},
+      {255, "\xc2\xa0", "\xff"},  {27, "\xe2\x86\x90", " "},   {13, "\xe2\x99\xaa", " "},
+  };
+  for (const Case& c : cases) {
+    std::string utf8, cp437;
+    AppendGlyph(utf8, c.character, TerminalEncoding::Utf8);
+    AppendGlyph(cp437, c.character, TerminalEncoding::Cp437);
+    EXPECT_EQ(utf8, c.utf8) << int(c.character);
+    EXPECT_EQ(cp437, c.cp437) << int(c.character);
+  }
+}
+
+TEST(RenderTest, BottomRightCellIsPushedInWithInsertAndNeverWrittenInColumn80) {
+  ConsoleState console = BlankConsole();
+  TerminalState terminal = Showing(console, TerminalEncoding::Cp437);
+  console.cells[ScreenCellCount - 1] = {'Z', 0x07};
+  std::string out;
+  RenderScreen(terminal, console, out);
+  EXPECT_EQ(out, "\x1b[25;79HZ\x1b[25;79H\x1b[@ \x1b[1;1H");
+}
+
+// A scripted full-screen run that touches every path of the renderer; the
+// emulator must agree with the model after every frame, in both encodings.
+void ScriptedRun() {
+  TakeOverScreen();
+  CursorOff();
+  SetTextColor(7);
+  SetTextBackground(0);
+  ClearScreen();
+  for (int character = 0; character < 256; ++character) {
+    SetTextColor(static_cast<uint8_t>(character % 16));
+    SetTextBackground(static_cast<uint8_t>(character / 16 % 8));
+    WriteText(static_cast<uint8_t>(character));
+  }
+  DelayMs(10);
+  MoveCursor(75, 25);
+  SetTextColor(14);
+  WriteText("bottom");  // writes the last cell, wraps and scrolls
+  DelayMs(10);
+  CursorOn();
+  SetTextColor(2);
+  SetTextBackground(0);
+  MoveCursor(70, 20);
+  HeadlessType("a line long enough to wrap over the edge\x7f\x7f\r");
+  std::string line;
+  ReadLine(line);
+  HeadlessResize();
+  MoveCursor(80, 25);
+  WriteText(uint8_t{0xDB});
+  DelayMs(10);
+  CursorOff();
+  MoveCursor(1, 25);
+  for (int row = 0; row < 30; ++row) {
+    SetTextColor(static_cast<uint8_t>(row % 16));
+    WriteText("scrolling line ");
+    WriteLineEnd();
+    DelayMs(1);
+  }
+}
+
+TEST(TerminalFidelityTest, EmulatorShowsTheModelAfterEveryFrameInUtf8) {
+  HeadlessReset();
+  ScriptedRun();
+  ASSERT_GT(HeadlessTimeline().size(), 30u);
+  EXPECT_EQ(CompareTerminalWithTimeline(true), "");
+}
+
+TEST(TerminalFidelityTest, EmulatorShowsTheModelAfterEveryFrameInCodePage437) {
+  HeadlessOptions options;
+  options.utf8 = false;
+  HeadlessReset(options);
+  ScriptedRun();
+  EXPECT_EQ(CompareTerminalWithTimeline(false), "");
+}
+
+TEST(TerminalFidelityTest, AResizeRedrawsEverything) {
+  HeadlessReset();
+  TakeOverScreen();
+  WriteText("x");
+  DelayMs(1);
+  const size_t before = HeadlessTerminalBytes().size();
+  DelayMs(1);
+  EXPECT_EQ(HeadlessTerminalBytes().size(), before);  // nothing changed, nothing sent
+  HeadlessResize();
+  DelayMs(1);
+  const std::string redraw = HeadlessTerminalBytes().substr(before);
+  EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
+  EXPECT_GT(redraw.size(), 2000u);
+  EXPECT_EQ(CompareTerminalWithTimeline(true), "");
+}
+
+TEST(TerminalFidelityTest, InlineOutputBeforeTakeOverGoesToStandardOutput) {
+  HeadlessOptions options;
+  options.stdoutIsTerminal = true;
+  HeadlessReset(options);
+  SetTextColor(3);
+  WriteLineEnd();
+  WriteText("v1");
+  WriteLineEnd();
+  EXPECT_EQ(HeadlessStdout(), "\n\x1b[0;36;40mv1\n");
+  EXPECT_TRUE(HeadlessTerminalBytes().empty());
+}
+
+}  // namespace
