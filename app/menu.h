@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct MenuItem {
-  uint8_t x, y;      // where the marker stands
+  uint8_t x, y;  // where the marker stands
   const char* text;
 };
 extern const MenuItem MenuItems[3];

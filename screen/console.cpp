@@ -223,7 +223,8 @@ void ReadLine(std::string& line) {
         }
         break;
       case 4:  // Ctrl-D: the next character of the previous line
-        if (line.size() < previous.size()) AppendToLine(line, static_cast<uint8_t>(previous[line.size()]));
+        if (line.size() < previous.size())
+          AppendToLine(line, static_cast<uint8_t>(previous[line.size()]));
         break;
       case 6:  // Ctrl-F: all that remains of the previous line
         while (line.size() < previous.size() && line.size() < LineLimit)
@@ -247,7 +248,8 @@ void EndProgram(int code) {
 
 void RunTimeError(int code, uint16_t segment, uint16_t offset, const std::string& what) {
   char report[48];
-  std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", code % 1000, segment, offset);
+  std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", code % 1000, segment,
+                offset);
   if (Console.fullScreen) {
     // The report is console output like DOS's: at the cursor, each character
     // in the colour of the cell it lands in, then a line end.

@@ -62,10 +62,10 @@ void MoveCursor(uint8_t x, uint8_t y);   // out of range: the cursor stays
 void ClearScreen();                      // blank in the current attribute, cursor (1, 1)
 void WriteText(std::string_view text);   // every byte is a glyph; wraps and scrolls
 void WriteText(uint8_t character);
-void WriteLineEnd();                     // column 1 of the next row, scrolling on row 25
-void ReadLine(std::string& line);        // one edited line, at most 126 characters
-uint8_t ReadKey();                       // waits; extended keys give 0, then the scan code
-bool KeyPressed();                       // a key code waits; consumes nothing
+void WriteLineEnd();               // column 1 of the next row, scrolling on row 25
+void ReadLine(std::string& line);  // one edited line, at most 126 characters
+uint8_t ReadKey();                 // waits; extended keys give 0, then the scan code
+bool KeyPressed();                 // a key code waits; consumes nothing
 void DelayMs(uint16_t milliseconds);
 
 // Brings the terminal in line with the model (only changed cells are sent).
@@ -80,4 +80,5 @@ void PutCell(int index, uint8_t character, TextAttribute attribute);
 
 // The input/output failure stop: "Runtime error NNN at SSSS:OOOO." on standard
 // output, `what` with the system's reason on standard error, exit code `code`.
-[[noreturn]] void RunTimeError(int code, uint16_t segment, uint16_t offset, const std::string& what);
+[[noreturn]] void RunTimeError(int code, uint16_t segment, uint16_t offset,
+                               const std::string& what);

@@ -17,8 +17,8 @@ extern uint8_t KeyboardStatus;
 
 void KeyboardLightSetUp();  // reads the keyboard's lock states
 void DetectDisplayAdapter();
-void MouseCheck();          // no mouse driver on this platform: does nothing
-void CursorSetUp();         // reads nothing the program uses: does nothing
+void MouseCheck();   // no mouse driver on this platform: does nothing
+void CursorSetUp();  // reads nothing the program uses: does nothing
 
 void SetCursorShape(uint8_t start, uint8_t end);
 void CursorOn();   // 12, 13 on a monochrome display, 6, 7 otherwise

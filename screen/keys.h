@@ -14,11 +14,11 @@
 constexpr uint32_t EscapeWaitMs = 25;
 
 struct KeyDecoder {
-  bool utf8;               // input is UTF-8 (else raw code page 437 bytes)
-  uint8_t pending[32];     // bytes of an escape sequence or UTF-8 character in progress
-  int pendingCount;        // how many of `pending` are used
-  uint32_t pendingSinceMs; // when the first pending byte arrived
-  bool afterCarriageReturn; // the last byte was CR: a LF right after it is the same Enter
+  bool utf8;                 // input is UTF-8 (else raw code page 437 bytes)
+  uint8_t pending[32];       // bytes of an escape sequence or UTF-8 character in progress
+  int pendingCount;          // how many of `pending` are used
+  uint32_t pendingSinceMs;   // when the first pending byte arrived
+  bool afterCarriageReturn;  // the last byte was CR: a LF right after it is the same Enter
 };
 
 // A fresh decoder for input in UTF-8 (`utf8`) or in code page 437.

@@ -32,9 +32,9 @@ constexpr char MetaSendsEscapeOff[] = "\x1b[?1036l";
 struct TtyRecord {
   bool utf8;
   bool stdoutIsTerminal;
-  bool raw;                  // the terminal is in raw mode and ours
-  struct termios saved;      // its modes before that
-  bool virtualConsole;       // standard input is a Linux console: lights are real
+  bool raw;              // the terminal is in raw mode and ours
+  struct termios saved;  // its modes before that
+  bool virtualConsole;   // standard input is a Linux console: lights are real
 };
 TtyRecord Tty;
 volatile sig_atomic_t Resized = 0;

@@ -28,11 +28,12 @@ void UseColour(TerminalState& terminal, TextAttribute attribute, std::string& ou
   terminal.sgr = attribute;
 }
 
-// In code page 437 a byte below 0x20 or from 0x7F to 0x9F is a glyph to an
-// ANSI-BBS terminal but a control to others, which do not move the cursor.
+// In code page 437 a byte below 0x20, from 0x7F to 0xA0, or 0xFF is a glyph
+// to an ANSI-BBS terminal, but a control or no character at all to terminals
+// of other character sets, which then do not move the cursor.
 bool MayNotAdvance(uint8_t character, TerminalEncoding encoding) {
   return encoding == TerminalEncoding::Cp437 &&
-         (character < 0x20 || (character >= 0x7F && character < 0xA0));
+         (character < 0x20 || (character >= 0x7F && character <= 0xA0) || character == 0xFF);
 }
 
 // Writes one cell at the terminal's cursor; the cursor moves right. After the
@@ -91,10 +92,20 @@ void AppendGlyph(std::string& out, uint8_t character, TerminalEncoding encoding)
     return;
   }
   // Raw code page 437, but the bytes that every ANSI terminal obeys as
-  // controls (NUL, BEL, BS, TAB, LF, FF, CR, ESC) would move or ring instead
-  // of showing a glyph: those go as blanks.
+  // controls (NUL, BEL, BS, TAB, LF, FF, CR, the charset shifts SO and SI,
+  // ESC) would move, ring or switch glyph sets instead of showing a glyph:
+  // those go as blanks.
   switch (character) {
-    case 0: case 7: case 8: case 9: case 10: case 12: case 13: case 27:
+    case 0:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 27:
       out += ' ';
       break;
     default:
@@ -130,6 +141,7 @@ void RenderScreen(TerminalState& terminal, const ConsoleState& console, std::str
     out.resize(start);  // nothing changed: send nothing, not even the hide
     return;
   }
-  if (hideWhileDrawing || terminal.cursorVisible != visible) out += visible ? "\x1b[?25h" : "\x1b[?25l";
+  if (hideWhileDrawing || terminal.cursorVisible != visible)
+    out += visible ? "\x1b[?25h" : "\x1b[?25l";
   terminal.cursorVisible = visible;
 }

@@ -22,9 +22,9 @@ struct TerminalState {
   ScreenCell front[ScreenCellCount];  // the cells as the terminal shows them
   bool frontKnown;                    // false: the next render redraws in full
   TerminalEncoding encoding;
-  int sgr;                            // attribute the terminal writes in
-  int cursorRow, cursorColumn;        // 0-based
-  int cursorVisible;                  // 0 hidden, 1 shown
+  int sgr;                      // attribute the terminal writes in
+  int cursorRow, cursorColumn;  // 0-based
+  int cursorVisible;            // 0 hidden, 1 shown
 };
 
 // A terminal of which nothing is known yet: the next render is a full redraw.

@@ -1,8 +1,9 @@
 // The console model: colours, cursor, clearing, writing with wrap and scroll,
 // and ReadLine's editing.
+#include "screen/console.h"
+
 #include <gtest/gtest.h>
 
-#include "screen/console.h"
 #include "screen/keys.h"
 #include "tests/headless.h"
 
@@ -20,9 +21,9 @@ TEST_F(ConsoleTest, TextColourAndBackground) {
     uint8_t colour;
     TextAttribute after;
   } cases[] = {
-      {0x07, 0, 14, 0x0E},  {0x17, 0, 3, 0x13},   {0x87, 0, 2, 0x02},  // blink cleared
-      {0x07, 0, 17, 0x81},  {0x07, 0, 31, 0x8F},  {0x07, 0, 255, 0x8F},
-      {0x07, 1, 7, 0x77},   {0x8E, 1, 1, 0x9E},   {0x07, 1, 12, 0x47},  // mod 8
+      {0x07, 0, 14, 0x0E}, {0x17, 0, 3, 0x13},  {0x87, 0, 2, 0x02},  // blink cleared
+      {0x07, 0, 17, 0x81}, {0x07, 0, 31, 0x8F}, {0x07, 0, 255, 0x8F},
+      {0x07, 1, 7, 0x77},  {0x8E, 1, 1, 0x9E},  {0x07, 1, 12, 0x47},  // mod 8
   };
   for (const Case& c : cases) {
     Console.attribute = c.before;
@@ -122,17 +123,26 @@ TEST_F(ConsoleTest, ReadLineEditing) {
       {"plain", "", "hello\r", "hello"},
       {"empty", "", "\r", ""},
       {"blanks kept", "", "  a  \r", "  a  "},
-      {"backspace 127", "", "abc\x7f" "d\r", "abd"},
+      {"backspace 127", "",
+       "abc\x7f"
+       "d\r",
+       "abd"},
       {"backspace 8", "", "abc\x08\x08x\r", "ax"},
       {"ctrl-s", "", "abc\x13\r", "ab"},
-      {"backspace on empty", "", "\x7f\x7f" "a\r", "a"},
+      {"backspace on empty", "",
+       "\x7f\x7f"
+       "a\r",
+       "a"},
       {"esc erases all", "", "abc\x1b\x1b[Zxy\r", "xy"},
       {"ctrl-a erases all", "", "abc\x01z\r", "z"},
       {"ctrl-d recalls next", "HELLO", "\x04\x04\r", "HE"},
       {"ctrl-d at same position", "HELLO", "ab\x04\r", "abL"},
       {"ctrl-d past end", "HI", "abc\x04\r", "abc"},
       {"ctrl-f recalls rest", "HELLO", "h\x06\r", "hELLO"},
-      {"controls ignored", "", "a\x02\x1a\x0b\x09" "b\r", "ab"},
+      {"controls ignored", "",
+       "a\x02\x1a\x0b\x09"
+       "b\r",
+       "ab"},
       {"extended keys ignored", "", "a\x1b[A\x1bOP\x1b[3~b\r", "ab"},
       {"alt letter ignored", "", "a\x1bxb\r", "ab"},
       {"code page 437 above 127", "", "\xc3\xa9\xe2\x96\x91\xc2\xa0\r", "\x82\xb0\xff"},
@@ -176,7 +186,9 @@ TEST_F(ConsoleTest, ReadLineTakesAtMost126CharactersAndIgnoresTheRest) {
 
 TEST_F(ConsoleTest, ReadLineNeverErasesBackOntoTheRowAbove) {
   MoveCursor(78, 10);
-  HeadlessType("abcd\x7f\x7f\x7f\x01" "e\r");
+  HeadlessType(
+      "abcd\x7f\x7f\x7f\x01"
+      "e\r");
   std::string line;
   ReadLine(line);
   // "abc" fills 78-80; "d" wrapped to row 11 and was erased; the rest stays.
@@ -186,7 +198,9 @@ TEST_F(ConsoleTest, ReadLineNeverErasesBackOntoTheRowAbove) {
 }
 
 TEST_F(ConsoleTest, ReadKeyGivesExtendedKeysAsTwoCodes) {
-  HeadlessType("\x1b[B" "a\x1bx");
+  HeadlessType(
+      "\x1b[B"
+      "a\x1bx");
   EXPECT_TRUE(KeyPressed());
   const uint8_t expected[] = {0, 80, 'a', 0, 45};
   for (uint8_t code : expected) EXPECT_EQ(ReadKey(), code);

@@ -1,10 +1,11 @@
 // UncrunchImage: every code of the format, clipping, and the end of a stream.
+#include "screen/crunch.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "screen/console.h"
-#include "screen/crunch.h"
 #include "tests/headless.h"
 
 namespace {
@@ -40,24 +41,51 @@ TEST(UncrunchImageTest, Codes) {
   const StreamCase cases[] = {
       {"white A", {15, 16, 'A'}, 0, -1, {{0, 0, {'A', 0x0F}}}},
       {"no colour is black on black", {'x'}, 5, -1, {{0, 5, {'x', 0x00}}}},
-      {"foreground keeps background", {20, 3, 'a', 9, 'b'}, 0, -1,
+      {"foreground keeps background",
+       {20, 3, 'a', 9, 'b'},
+       0,
+       -1,
        {{0, 0, {'a', 0x43}}, {0, 1, {'b', 0x49}}}},
-      {"background keeps foreground", {14, 17, 'a', 23, 'b'}, 0, -1,
+      {"background keeps foreground",
+       {14, 17, 'a', 23, 'b'},
+       0,
+       -1,
        {{0, 0, {'a', 0x1E}}, {0, 1, {'b', 0x7E}}}},
-      {"run of blanks", {7, 25, 2, 'z'}, 0, -1,
+      {"run of blanks",
+       {7, 25, 2, 'z'},
+       0,
+       -1,
        {{0, 0, {' ', 7}}, {0, 1, {' ', 7}}, {0, 2, {' ', 7}}, {0, 3, {'z', 7}}}},
       {"run of a character", {7, 26, 1, 0xDB}, 0, -1, {{0, 0, {0xDB, 7}}, {0, 1, {0xDB, 7}}}},
       {"run of one control glyph", {7, 26, 0, 24}, 0, -1, {{0, 0, {24, 7}}}},
-      {"blink toggles twice", {7, 27, 'a', 27, 'b'}, 0, -1,
+      {"blink toggles twice",
+       {7, 27, 'a', 27, 'b'},
+       0,
+       -1,
        {{0, 0, {'a', 0x87}}, {0, 1, {'b', 0x07}}}},
-      {"unassigned codes", {7, 28, 29, 'a', 30, 31, 'b'}, 0, -1,
+      {"unassigned codes",
+       {7, 28, 29, 'a', 30, 31, 'b'},
+       0,
+       -1,
        {{0, 0, {'a', 7}}, {0, 1, {'b', 7}}}},
-      {"new line returns to the destination column", {7, 'a', 'b', 'c', 24, 'd', 24, 24, 'e'}, 974,
-       -1, {{12, 14, {'a', 7}}, {12, 15, {'b', 7}}, {12, 16, {'c', 7}}, {13, 14, {'d', 7}},
-            {15, 14, {'e', 7}}}},
-      {"colour persists across new lines", {12, 18, 'a', 24, 'b'}, 0, -1,
+      {"new line returns to the destination column",
+       {7, 'a', 'b', 'c', 24, 'd', 24, 24, 'e'},
+       974,
+       -1,
+       {{12, 14, {'a', 7}},
+        {12, 15, {'b', 7}},
+        {12, 16, {'c', 7}},
+        {13, 14, {'d', 7}},
+        {15, 14, {'e', 7}}}},
+      {"colour persists across new lines",
+       {12, 18, 'a', 24, 'b'},
+       0,
+       -1,
        {{0, 0, {'a', 0x2C}}, {1, 0, {'b', 0x2C}}}},
-      {"writing runs on into the next row", {7, 'a', 'b'}, 79, -1,
+      {"writing runs on into the next row",
+       {7, 'a', 'b'},
+       79,
+       -1,
        {{0, 79, {'a', 7}}, {1, 0, {'b', 7}}}},
       {"length 0 draws nothing", {15, 16, 'A'}, 0, 0, {}},
       {"length ends after code 25", {7, 'a', 25, 5}, 0, 3, {{0, 0, {'a', 7}}}},
@@ -88,8 +116,10 @@ TEST(UncrunchImageTest, RunOf100BlanksFromColumn40WrapsIntoTheNextRow) {
   HeadlessReset();
   FillUntouched();
   Draw({7, 25, 99}, Index(3, 40));
-  for (int column = 40; column < 80; ++column) EXPECT_EQ(Console.cells[Index(3, column)].character, ' ');
-  for (int column = 0; column < 60; ++column) EXPECT_EQ(Console.cells[Index(4, column)].character, ' ');
+  for (int column = 40; column < 80; ++column)
+    EXPECT_EQ(Console.cells[Index(3, column)].character, ' ');
+  for (int column = 0; column < 60; ++column)
+    EXPECT_EQ(Console.cells[Index(4, column)].character, ' ');
   EXPECT_EQ(Console.cells[Index(4, 60)], Untouched);
   EXPECT_EQ(Console.cells[Index(3, 39)], Untouched);
 }
@@ -111,11 +141,11 @@ TEST(UncrunchImageTest, ClipsAboveAndBelowTheScreen) {
     char pictureRow;
     int visibleRows;
   } cases[] = {
-      {-1600, 0, 'U', 1},   // rows 0-19 above the screen, row 20 on row 0
+      {-1600, 0, 'U', 1},     // rows 0-19 above the screen, row 20 on row 0
       {-80 * 21, 0, 'A', 0},  // wholly above
-      {1920, 24, 'A', 1},   // first row on the last row, the rest below
-      {2000, 0, 'A', 0},    // wholly below
-      {-79, 0, 'B', 20},    // column 1: new lines return to column 1
+      {1920, 24, 'A', 1},     // first row on the last row, the rest below
+      {2000, 0, 'A', 0},      // wholly below
+      {-79, 0, 'B', 20},      // column 1: new lines return to column 1
   };
   for (const Case& c : cases) {
     HeadlessReset();

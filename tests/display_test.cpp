@@ -1,8 +1,9 @@
 // Display detection, the cursor's shapes, the lock lights and the break check.
+#include "screen/display.h"
+
 #include <gtest/gtest.h>
 
 #include "screen/console.h"
-#include "screen/display.h"
 #include "tests/headless.h"
 
 namespace {
@@ -49,12 +50,12 @@ TEST(DisplayTest, LightsFollowOnlyTheSwitchingOnOperations) {
   HeadlessOptions options;
   options.keyboardStatus = 0x40 | 0x10;  // Caps and Scroll on at start
   HeadlessReset(options);
-  HeadlessTypeAt(1000000, "k");          // keeps input open
-  NumLockOn();                           // Num on, shown
-  NumLockOff();                          // off, light stays
+  HeadlessTypeAt(1000000, "k");  // keeps input open
+  NumLockOn();                   // Num on, shown
+  NumLockOff();                  // off, light stays
   DelayMs(5);
   ScrollLockOff();
-  ScrollLockOn();                        // shown: Num off, Scroll on
+  ScrollLockOn();  // shown: Num off, Scroll on
   ScrollLockOff();
   NumLockOn();
   const std::vector<HeadlessLights> expected = {{0, 0x70}, {5, 0x50}, {5, 0x60}};
@@ -74,7 +75,10 @@ TEST(DisplayTest, CtrlCFirstInTheQueueBreaksOnlyInTheSwitchingOnOperations) {
     std::optional<int> exitCode;
     size_t keysLeft;
   } cases[] = {
-      {"num on", NumLockOn, "\x03" "a", 255, 1},
+      {"num on", NumLockOn,
+       "\x03"
+       "a",
+       255, 1},
       {"scroll on", ScrollLockOn, "\x03", 255, 0},
       {"num off", NumLockOff, "\x03", std::nullopt, 1},
       {"scroll off", ScrollLockOff, "\x03", std::nullopt, 1},

@@ -19,17 +19,17 @@ struct HeadlessExit {
 };
 
 struct HeadlessFrame {
-  uint32_t atMs;                     // virtual time the frame was presented
-  ScreenCell cells[ScreenCellCount]; // the model as presented
-  int cursorX, cursorY;              // 1-based
+  uint32_t atMs;                      // virtual time the frame was presented
+  ScreenCell cells[ScreenCellCount];  // the model as presented
+  int cursorX, cursorY;               // 1-based
   bool cursorVisible;
-  size_t terminalBytesEnd;           // HeadlessTerminalBytes().size() after it
+  size_t terminalBytesEnd;  // HeadlessTerminalBytes().size() after it
 };
 
 struct HeadlessOptions {
-  bool utf8 = true;                  // the terminal's encoding
-  bool stdoutIsTerminal = false;     // colours inline on standard output
-  int columns = 80, rows = 25;       // the terminal's size
+  bool utf8 = true;               // the terminal's encoding
+  bool stdoutIsTerminal = false;  // colours inline on standard output
+  int columns = 80, rows = 25;    // the terminal's size
   uint8_t videoMode = 3;
   uint8_t keyboardStatus = 0;        // lock states at start
   uint32_t timeOfDayHundredths = 0;  // the clock the slogan is seeded from
@@ -89,7 +89,9 @@ inline constexpr std::string_view Down = "\x1b[B";
 inline constexpr std::string_view Right = "\x1b[C";
 inline constexpr std::string_view Left = "\x1b[D";
 inline constexpr std::string_view F1 = "\x1bOP";
-inline constexpr std::string_view AltA = "\x1b" "a";
+inline constexpr std::string_view AltA =
+    "\x1b"
+    "a";
 inline constexpr std::string_view AltX = "\x1bx";
 inline constexpr std::string_view Hidden = "\xc2\xa0";  // U+00A0, code 255
 }  // namespace Keys

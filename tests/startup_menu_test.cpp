@@ -76,7 +76,10 @@ TEST(MainMenuTest, KeyTableMovesTheHighlightWithWrapAround) {
       {"up from 3", "\x1b[A\x1b[A", 2},
       {"P and H", "PPH", 2},
       {"lower case does nothing", "hp", 1},
-      {"other extended keys do nothing", "\x1b[C\x1b[D\x1bOQ\x1b" "b\x1b[5~", 1},
+      {"other extended keys do nothing",
+       "\x1b[C\x1b[D\x1bOQ\x1b"
+       "b\x1b[5~",
+       1},
       {"ctrl-c does nothing", "\x03", 1},
       {"SS3 arrows", "\x1bOB", 2},
   };

@@ -74,9 +74,17 @@ TEST(RenderTest, GlyphsPerEncoding) {
     const char* utf8;
     const char* cp437;
   } cases[] = {
-      {'A', "A", "A"},           {0, " ", " "},           {24, "\xe2\x86\x91", "\x18"},
-      {17, "\xe2\x97\x84", "\x11"}, {127, "\xe2\x8c\x82", "\x7f"}, {254, "\xe2\x96\xa0", "\xfe"},
-      {255, "\xc2\xa0", "\xff"},  {27, "\xe2\x86\x90", " "},   {13, "\xe2\x99\xaa", " "},
+      {'A', "A", "A"},
+      {0, " ", " "},
+      {24, "\xe2\x86\x91", "\x18"},
+      {17, "\xe2\x97\x84", "\x11"},
+      {127, "\xe2\x8c\x82", "\x7f"},
+      {254, "\xe2\x96\xa0", "\xfe"},
+      {255, "\xc2\xa0", "\xff"},
+      {27, "\xe2\x86\x90", " "},
+      {13, "\xe2\x99\xaa", " "},
+      {14, "\xe2\x99\xab", " "},
+      {0x82, "\xc3\xa9", "\x82"},
   };
   for (const Case& c : cases) {
     std::string utf8, cp437;
@@ -98,13 +106,17 @@ TEST(RenderTest, BottomRightCellIsPushedInWithInsertAndNeverWrittenInColumn80) {
 
 // A scripted full-screen run that touches every path of the renderer; the
 // emulator must agree with the model after every frame, in both encodings.
-void ScriptedRun() {
+// In code page 437 the bytes 0x80-0x9F go raw, as ANSI-BBS terminals want
+// them; libvterm reads them as C1 controls, some of which swallow what
+// follows, so that run leaves them out.
+void ScriptedRun(bool withC1Bytes) {
   TakeOverScreen();
   CursorOff();
   SetTextColor(7);
   SetTextBackground(0);
   ClearScreen();
   for (int character = 0; character < 256; ++character) {
+    if (!withC1Bytes && character >= 0x80 && character < 0xA0) continue;
     SetTextColor(static_cast<uint8_t>(character % 16));
     SetTextBackground(static_cast<uint8_t>(character / 16 % 8));
     WriteText(static_cast<uint8_t>(character));
@@ -137,7 +149,7 @@ void ScriptedRun() {
 
 TEST(TerminalFidelityTest, EmulatorShowsTheModelAfterEveryFrameInUtf8) {
   HeadlessReset();
-  ScriptedRun();
+  ScriptedRun(true);
   ASSERT_GT(HeadlessTimeline().size(), 30u);
   EXPECT_EQ(CompareTerminalWithTimeline(true), "");
 }
@@ -146,7 +158,7 @@ TEST(TerminalFidelityTest, EmulatorShowsTheModelAfterEveryFrameInCodePage437) {
   HeadlessOptions options;
   options.utf8 = false;
   HeadlessReset(options);
-  ScriptedRun();
+  ScriptedRun(false);
   EXPECT_EQ(CompareTerminalWithTimeline(false), "");
 }
 

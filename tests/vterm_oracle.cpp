@@ -14,7 +14,8 @@ struct Emulator {
 };
 
 int OnTermProp(VTermProp prop, VTermValue* value, void* user) {
-  if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(user)->cursorVisible = value->boolean;
+  if (prop == VTERM_PROP_CURSORVISIBLE)
+    static_cast<Emulator*>(user)->cursorVisible = value->boolean;
   return 1;
 }
 
@@ -27,11 +28,14 @@ int ColourIndex(const VTermColor& colour) {
 
 const int AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// Whether libvterm can show this byte as itself in the code page 437 mode:
+// What libvterm shows for a code page 437 byte, or -1 where it cannot tell:
 // it obeys the bytes below 0x20 and 0x7F-0x9F as controls, where ANSI-BBS
-// terminals show glyphs, so those cells are not compared.
-bool Cp437Comparable(uint8_t character) {
-  return (character >= 0x20 && character < 0x7F) || (character >= 0xA0 && character < 0xFF);
+// terminals show glyphs, and shows the bytes 0xA1-0xFE through its 94-character
+// set, as the byte less 0x80. Cells it cannot tell are not compared.
+int Cp437AsShown(uint8_t character) {
+  if (character >= 0x20 && character < 0x7F) return character;
+  if (character > 0xA0 && character < 0xFF) return character - 0x80;
+  return -1;
 }
 
 std::string DescribeCell(int row, int column, const char* what, long expected, long seen) {
@@ -49,10 +53,10 @@ std::string CompareFrame(Emulator& emulator, const HeadlessFrame& frame, bool ut
       if (utf8) {
         const uint32_t expected = Cp437ToUnicode(cell.character);
         if (glyph != expected) return DescribeCell(row, column, "character", expected, glyph);
-      } else if (!Cp437Comparable(cell.character)) {
+      } else if (Cp437AsShown(cell.character) < 0) {
         continue;
-      } else if (glyph != cell.character) {
-        return DescribeCell(row, column, "character", cell.character, glyph);
+      } else if (glyph != static_cast<uint32_t>(Cp437AsShown(cell.character))) {
+        return DescribeCell(row, column, "character", Cp437AsShown(cell.character), glyph);
       }
       int foreground = ColourIndex(seen.fg);
       if (foreground >= 0 && foreground < 8 && seen.attrs.bold) foreground += 8;

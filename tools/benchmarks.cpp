@@ -37,8 +37,10 @@ BENCHMARK(BM_UncrunchImage1000Bytes);
 void BM_RenderFullyChangedScreen(benchmark::State& state) {
   ConsoleState a{}, b{};
   for (int index = 0; index < ScreenCellCount; ++index) {
-    a.cells[index] = {static_cast<uint8_t>(index % 224 + 32), static_cast<TextAttribute>(index % 128)};
-    b.cells[index] = {static_cast<uint8_t>((index + 7) % 224 + 32), static_cast<TextAttribute>((index + 3) % 128)};
+    a.cells[index] = {static_cast<uint8_t>(index % 224 + 32),
+                      static_cast<TextAttribute>(index % 128)};
+    b.cells[index] = {static_cast<uint8_t>((index + 7) % 224 + 32),
+                      static_cast<TextAttribute>((index + 3) % 128)};
   }
   a.cursorX = b.cursorX = a.cursorY = b.cursorY = 1;
   TerminalState terminal = NewTerminalState(TerminalEncoding::Utf8);
