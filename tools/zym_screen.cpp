@@ -1,0 +1,108 @@
+// zym_screen -o SCREEN.bin IMAGE[@CELL]...
+//
+// Draws crunched images onto a cleared screen (blanks in light grey on black,
+// as the program's own screens start) in the order given, and writes the
+// screen as a .BIN file: 25 rows of 80 character and attribute byte pairs,
+// 4000 bytes, which ANSI viewers and editors open and tools/bin2png.py turns
+// into a PNG and an .ANS file.
+//
+// IMAGE is a built-in picture's name (MainPicture, HelpPicture, ...) or a
+// file holding a raw crunched stream. CELL is the destination cell index; it
+// may be negative. Without it a built-in picture lands where its screen shows
+// it in its final frame, and a file at cell 0. Example, the help box over the
+// main menu:  zym_screen -o help.bin MainPicture HelpPicture
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/console.h"
+#include "screen/crunch.h"
+#include "screen/pictures.h"
+#include "tests/headless.h"
+
+namespace {
+
+struct BuiltInPicture {
+  std::string_view name;
+  const CrunchedImage* image;
+  int destination;  // the cell of its final frame on screen
+};
+
+const BuiltInPicture BuiltInPictures[] = {
+    {"MainPicture", &MainPicture, 0},
+    {"HelpPicture", &HelpPicture, 974},
+    {"AboutPicture", &AboutPicture, 80},
+    {"HiddenPicture", &HiddenPicture, 81},
+    {"ClosingPicture", &ClosingPicture, 720},
+    {"DistroFormPicture", &DistroFormPicture, 160},
+    {"CourierFormPicture", &CourierFormPicture, 160},
+    {"ArtistFormPicture", &ArtistFormPicture, 240},
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "zym_screen: %s\n", message.c_str());
+  std::exit(1);
+}
+
+// Draws one IMAGE[@CELL] argument.
+void DrawImage(std::string_view argument) {
+  std::string_view source = argument;
+  int destination = 0;
+  bool placed = false;
+  const size_t at = argument.rfind('@');
+  if (at != std::string_view::npos) {
+    source = argument.substr(0, at);
+    const std::string_view cell = argument.substr(at + 1);
+    const auto [end, fault] = std::from_chars(cell.data(), cell.data() + cell.size(), destination);
+    if (fault != std::errc() || end != cell.data() + cell.size())
+      Fail("'" + std::string(cell) + "' is not a cell index");
+    placed = true;
+  }
+  for (const BuiltInPicture& picture : BuiltInPictures) {
+    if (picture.name == source) {
+      UncrunchImage(*picture.image, placed ? destination : picture.destination);
+      return;
+    }
+  }
+  std::ifstream file{std::string(source), std::ios::binary};
+  if (!file) Fail(std::string(source) + ": neither a built-in picture nor a readable file");
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  if (bytes.size() > UINT16_MAX) Fail(std::string(source) + ": longer than 65535 bytes");
+  UncrunchImage({bytes.data(), static_cast<uint16_t>(bytes.size())}, destination);
+}
+
+void WriteScreenBin(const ScreenCell* cells, const std::string& path) {
+  std::string bytes;
+  for (int index = 0; index < ScreenCellCount; ++index) {
+    bytes += static_cast<char>(cells[index].character);
+    bytes += static_cast<char>(cells[index].attribute);
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out.flush()) Fail(path + ": cannot be written");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string output;
+  std::vector<std::string_view> images;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "-o" && i + 1 < argc) {
+      output = argv[++i];
+    } else {
+      images.push_back(argument);
+    }
+  }
+  if (output.empty() || images.empty()) Fail("usage: zym_screen -o SCREEN.bin IMAGE[@CELL]...");
+  HeadlessReset();
+  for (std::string_view image : images) DrawImage(image);
+  WriteScreenBin(Console.cells, output);
+  return 0;
+}
