@@ -65,6 +65,10 @@ void PutCharacter(uint8_t character) {
 // ---------------------------------------------------------------- input
 
 [[noreturn]] void InputEnded() {
+  if (Console.fullScreen && Console.cursorX != 1) {
+    WriteLineEnd();  // the message starts on a line of its own
+    PresentScreen();
+  }
   PlatformWriteStderr("zymapp: input ended; stopping\n");
   EndProgram(1);
 }
