@@ -23,6 +23,14 @@ inline const HeadlessFrame& FrameAt(uint32_t atMs) {
   return *shown;
 }
 
+// The first frame for which `test` holds, or nullptr.
+template <typename Test>
+const HeadlessFrame* FirstFrameWhere(Test test) {
+  for (const HeadlessFrame& frame : HeadlessTimeline())
+    if (test(frame)) return &frame;
+  return nullptr;
+}
+
 inline ScreenCell CellOf(const HeadlessFrame& frame, int x, int y) {
   return frame.cells[(y - 1) * ScreenColumns + (x - 1)];
 }
