@@ -1,4 +1,3 @@
 // Screens and effects still to come; each is removed from here as it is built.
 #include "forms/form_entry.h"
 
-void RunForm(int16_t) {}
