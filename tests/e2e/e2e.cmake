@@ -1,0 +1,16 @@
+# End-to-end runs of the built zymapp in a real terminal: tmux at 80 x 25,
+# driven by tests/e2e/forms_e2e.py (Python 3, standard library only). Each run
+# has its own tmux server and temporary working directory, so they can run in
+# parallel. Without tmux or Python they are left out.
+find_program(ZYM_TMUX tmux)
+find_package(Python3 COMPONENTS Interpreter)
+if(ZYM_TMUX AND Python3_Interpreter_FOUND)
+  foreach(run distro courier artist_via_side_screens courier_file_refused)
+    add_test(NAME e2e_${run}
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/forms_e2e.py
+                     $<TARGET_FILE:zymapp> ${run})
+    set_tests_properties(e2e_${run} PROPERTIES TIMEOUT 120 LABELS e2e)
+  endforeach()
+else()
+  message(STATUS "tmux or Python 3 not found: the end-to-end tests are left out")
+endif()

@@ -1,0 +1,348 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the built zymapp in a real terminal (tmux, 80 x 25).
+
+Usage: forms_e2e.py ZYMAPP RUN, where RUN is one of the names in RUNS.
+
+Each run starts zymapp in its own tmux server (-L) inside a fresh temporary
+working directory, types as a user would (arrows, Enter, the answers, a key
+at each prompt, Alt-X), waiting for each prompt by polling the screen, and
+checks the written file byte for byte, the screen at a few points, the exit
+code, and that the terminal is usable again afterwards.
+"""
+
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+WAIT_SECONDS = 15  # for any one thing to appear on the screen
+UTF8_ENVIRONMENT = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+
+
+class RunFailed(Exception):
+    pass
+
+
+# ------------------------------------------------------------ the expected files
+
+ADDRESS = [
+    " " * 33 + "QuillShade",
+    " " * 26 + "ZYMBRAL Public Relations",
+    " " * 29 + "4410 Hollow Pine Rd",
+    " " * 28 + "Cedarville, XX  00000",
+]
+
+
+def expected_file(kind, a):
+    """The bytes of form `kind`'s file (1 distro, 2 courier, 3 artist)."""
+    none = a["detail3"] or "NoNE!"
+    if kind == 1:
+        lines = [
+            "ZYMBRAL DiSTRo SiTE APPLiCATioN...", "",
+            "ALIAS   : " + a["alias"], "NAME    : " + a["realName"],
+            "PHONE # : " + a["homeDetail"], "BBS     : " + a["detail1"],
+            "BBSNum  : " + a["detail2"], "NUP     : " + none,
+            "MEGS    : " + a["detail4"], "USERS/LD: " + a["detail5"], "",
+            "I think I should be a distro site because...", "",
+            a["reason1"], a["reason2"], "", "",
+            "HOME ADDRESS:" + "_" * 38, "", "CITY/STATE  :" + "_" * 38, "",
+            "ZIP CODE    :_____-____", "", "", "",
+            "Okay.  You've finished the hard part.  Now, print this application,",
+            "write your address on it, and mail it to...",
+        ]
+    elif kind == 2:
+        lines = [
+            "ZYMBRAL CoURiER APPLiCATioN...", "",
+            "ALIAS       : " + a["alias"], "NAME        : " + a["realName"],
+            "PHONE #     : " + a["detail2"], "ADDRESS     : " + a["homeDetail"],
+            "City/St/zip : " + a["detail1"], "Affiliations: " + a["detail3"],
+            " " * 12 + ": " + a["detail4"], "",
+            "I think I should be a courier because...", "",
+            a["reason1"], a["reason2"], "", "", "",
+            "Okay.  You've finished the hard part.  Now, print this application",
+            "and mail it to...",
+        ]
+    else:
+        lines = [
+            "ZYMBRAL ARTiST APPLiCATioN...", "",
+            "Alias        : " + a["alias"], "Name         : " + a["realName"],
+            "Address      : " + a["homeDetail"], "City/St/zip  : " + a["detail1"],
+            "Vouchers     : " + none, "Years at Work: " + a["detail4"], "",
+            "I think I should be a ZYMBRAL ANSi artist because...", "",
+            a["reason1"], a["reason2"], "", "", "",
+            "Okay.  You've finished the hard part.  Now, print this application",
+            "and mail it to...",
+        ]
+    return "".join(line + "\r\n" for line in lines + ADDRESS).encode("cp437")
+
+
+# ------------------------------------------------------------ the forms as typed
+
+ALIAS = "THiS iS YoUR NAME WHEN YoU ARE BBSing"
+REAL_NAME = "YoU MUST ENTER iN YoUR REAL NAME HERE"
+STREET = "WHAT iS YoUR STREET ADDRESS?"
+CITY = "WHAT iS YoUR CiTY,STATE,AND ZiP CoDE?"
+GROUPS = "TYPE iN ANY oTHER GRoUPS YoU ARE AFFiLiATED WiTH."
+
+# Per form: the file, and each field's visible prompt (None: the line is
+# blank), its (x, y) and the member it fills.
+FORMS = {
+    1: ("DISTRO.APP", [
+        (ALIAS, 15, 6, "alias"),
+        (REAL_NAME, 15, 7, "realName"),
+        ("PLEASE TYPE iN YoUR HoME TELEPHoNE NUMBER So WE CAN CONTACT YoU", 15, 8, "homeDetail"),
+        ("WHAT iS THE NAME oF YoUR BBS AND THE SoFTWARE YoU RUN", 15, 9, "detail1"),
+        ("TYPE iN THE BBS'S TELEPHoNE NUMBER", 15, 10, "detail2"),
+        ("WHAT iS THE NuP?", 15, 11, "detail3"),
+        ("HoW MANY MEGS/GiGS Do YoU HAVE AVAiLiABLE To YoUR BBS?", 15, 12, "detail4"),
+        ("TYPE in ToTAL USERS THEN / THEN TYPE iN ToTAL LD USERS", 15, 13, "detail5"),
+        (None, 5, 18, "reason1"),
+        (None, 5, 19, "reason2"),
+    ]),
+    2: ("COURIER.APP", [
+        (ALIAS, 15, 6, "alias"),
+        (REAL_NAME, 15, 7, "realName"),
+        (STREET, 15, 8, "homeDetail"),
+        (CITY, 15, 9, "detail1"),
+        ("TYPE iN YoUR HoME PHoNE # iN CASE WE NEED YOU", 15, 10, "detail2"),
+        (GROUPS, 15, 11, "detail3"),
+        (GROUPS, 15, 12, "detail4"),
+        (None, 5, 17, "reason1"),
+        (None, 5, 18, "reason2"),
+    ]),
+    3: ("ARTIST.APP", [
+        (ALIAS, 15, 7, "alias"),
+        (REAL_NAME, 15, 8, "realName"),
+        (STREET, 15, 9, "homeDetail"),
+        (CITY, 15, 10, "detail1"),
+        ("TYPE iN ANY PEoPLE WHo WiLL VoUCH FoR YoU.", 15, 11, "detail3"),
+        ("HoW MANY YEARS HAVE YoU BEEN AN ANSi ARTiST?", 15, 12, "detail4"),
+        (None, 5, 17, "reason1"),
+        (None, 5, 18, "reason2"),
+    ]),
+}
+
+FORM_NAMES = {1: "DiSTRo FoRM", 2: "CoURiER FoRM", 3: "ARTiST FoRM"}
+NOTICE = "WRiTiNG YoUR APPLiCATioN..."
+FORM_PROMPT = "LiKE...SMASH A KEY"
+CLOSING_PROMPT = "PRESS ANY KEY"
+
+# Answers with inner, leading and trailing blanks and characters of code page
+# 437 above 127 (typed as UTF-8, stored as code page 437 bytes).
+ANSWERS = {
+    "alias": "Dr. Überfuß ",
+    "realName": "  Ann  Lee",
+    "homeDetail": "555-0199 °",
+    "detail1": "Dark Side BBS / Renegade",
+    "detail2": "555-0142",
+    "detail3": "",
+    "detail4": "2 GiGS ░▒▓█",
+    "detail5": "300/12",
+    "reason1": "i CoDE aND i DRaW " * 6,
+    "reason2": "é ñ ü  ",
+}
+
+
+# ------------------------------------------------------------ the terminal
+
+class Terminal:
+    def __init__(self, zymapp, directory, name):
+        self.socket = "zym-e2e-%d-%s" % (os.getpid(), name)
+        self.directory = directory
+        command = "cd %s && env LANG=C.UTF-8 LC_ALL=C.UTF-8 %s; echo $? > rc; stty -a > stty; exec sh" % (
+            shlex.quote(directory), shlex.quote(zymapp))
+        self.tmux("new-session", "-d", "-s", "main", "-x", "80", "-y", "25", command)
+
+    def tmux(self, *args):
+        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
+                                capture_output=True, text=True, env=UTF8_ENVIRONMENT)
+        if result.returncode != 0:
+            raise RunFailed("tmux %s: %s" % (" ".join(args), result.stderr.strip()))
+        return result.stdout
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True,
+                       env=UTF8_ENVIRONMENT)
+
+    def rows(self):
+        lines = self.tmux("capture-pane", "-p", "-t", "main").split("\n")[:25]
+        return [line.ljust(80) for line in lines + [""] * (25 - len(lines))]
+
+    def text(self, x, y, length):
+        return self.rows()[y - 1][x - 1:x - 1 + length]
+
+    def cursor(self):
+        x, y, shown = self.tmux("display", "-p", "-t", "main",
+                                "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
+        return int(x) + 1, int(y) + 1, shown == "1"
+
+    def keys(self, *names):
+        self.tmux("send-keys", "-t", "main", *names)
+
+    def type(self, text):
+        if text:
+            self.tmux("send-keys", "-t", "main", "-l", "--", text)
+
+    def wait(self, what, check, seconds=WAIT_SECONDS):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if check():
+                return
+            time.sleep(0.02)
+        raise RunFailed("waited %ds for %s; the screen:\n%s" % (seconds, what, "\n".join(self.rows())))
+
+    def wait_text(self, x, y, text):
+        self.wait(repr(text) + " at (%d, %d)" % (x, y), lambda: self.text(x, y, len(text)) == text)
+
+    def wait_in_row(self, y, text):
+        self.wait(repr(text) + " on row %d" % y, lambda: text in self.rows()[y - 1])
+
+    def file(self, name):
+        path = os.path.join(self.directory, name)
+        if not os.path.isfile(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+
+def expect(condition, message):
+    if not condition:
+        raise RunFailed(message)
+
+
+# ------------------------------------------------------------ the steps
+
+def wait_for_menu(term):
+    for index, name in FORM_NAMES.items():
+        term.wait_text(36, 15 + index, name)
+    term.wait("the cursor hidden at the menu", lambda: not term.cursor()[2])
+
+
+def choose_form(term, kind):
+    for _ in range(kind - 1):
+        term.keys("Down")
+    term.keys("Enter")
+
+
+def fill_form(term, kind):
+    """Types every field of form `kind` at its prompt; returns the answers."""
+    name, fields = FORMS[kind]
+    answers = {member: "" for member in ANSWERS}
+    term.wait_text(80 - len(FORM_NAMES[kind]), 4 if kind != 3 else 5, FORM_NAMES[kind])
+    for prompt, x, y, member in fields:
+        visible = prompt or ""
+        term.wait("field %s at (%d, %d)" % (member, x, y),
+                  lambda: term.cursor()[:2] == (x, y) and term.text(9, 23, 64) == visible.ljust(64))
+        expect(term.cursor()[2], "the cursor is hidden at field " + member)
+        if kind != 1 and not answers["alias"]:
+            expect(term.file(name) == b"", "%s is not there and empty while the form waits" % name)
+        if kind == 1:
+            expect(term.file(name) is None, "DISTRO.APP made before the last field")
+        term.type(ANSWERS[member])
+        answers[member] = ANSWERS[member]
+        term.wait_text(x, y, ANSWERS[member][:80 - x + 1])
+        term.keys("Enter")
+    return name, answers
+
+
+def finish_form(term, kind, name, answers):
+    term.wait_in_row(1, FORM_PROMPT)
+    written = term.file(name)
+    expected = expected_file(kind, answers)
+    expect(written == expected, "%s holds\n%r\nnot\n%r" % (name, written, expected))
+    term.keys("k")
+    wait_for_menu(term)
+
+
+def leave(term, *exit_keys):
+    term.keys(*exit_keys)
+    term.wait_in_row(23, CLOSING_PROMPT)
+    term.keys("k")
+    check_ended(term, "0")
+
+
+def check_ended(term, code):
+    term.wait("the program's end", lambda: term.file("stty") is not None)
+    expect(term.file("rc").decode().strip() == code, "exit code %r, not %s" % (term.file("rc"), code))
+    modes = term.file("stty").decode().split()
+    for mode in ("icanon", "echo", "icrnl", "opost", "isig"):
+        expect(mode in modes, "the terminal is left without %s: %s" % (mode, " ".join(modes)))
+    term.type("echo usable > usable")
+    term.keys("Enter")
+    term.wait("the shell to run a typed command", lambda: term.file("usable") == b"usable\n")
+
+
+def run_form(term, kind, exit_keys):
+    wait_for_menu(term)
+    choose_form(term, kind)
+    name, answers = fill_form(term, kind)
+    finish_form(term, kind, name, answers)
+    leave(term, *exit_keys)
+
+
+def run_distro(term):
+    run_form(term, 1, ["M-x"])
+
+
+def run_courier(term):
+    run_form(term, 2, ["Escape", "x"])
+
+
+def run_artist_via_side_screens(term):
+    wait_for_menu(term)
+    term.keys("F1")
+    term.wait_in_row(18, "HiT ME!")
+    term.keys("k")
+    wait_for_menu(term)
+    term.keys("M-a")
+    term.wait_in_row(23, "LiKE...MAiM A KEY")
+    term.keys("k")
+    wait_for_menu(term)
+    term.type("\u00a0")
+    term.wait_in_row(25, "SEASoNS iN THE ABySS!")
+    term.keys("k")
+    run_form(term, 3, ["M-x"])
+
+
+def run_courier_file_refused(term):
+    os.mkdir(os.path.join(term.directory, "COURIER.APP"))
+    wait_for_menu(term)
+    choose_form(term, 2)
+    term.wait("the run-time error", lambda: term.file("stty") is not None)
+    rows = term.rows()
+    expect(any(row.startswith("Runtime error 005 at 0001:0000.") for row in rows),
+           "no report on the screen:\n" + "\n".join(rows))
+    expect(not any(ALIAS in row for row in rows), "the first prompt was shown")
+    check_ended(term, "5")
+
+
+RUNS = {
+    "distro": run_distro,
+    "courier": run_courier,
+    "artist_via_side_screens": run_artist_via_side_screens,
+    "courier_file_refused": run_courier_file_refused,
+}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in RUNS:
+        sys.exit("usage: forms_e2e.py ZYMAPP {%s}" % ",".join(RUNS))
+    zymapp, run = os.path.abspath(sys.argv[1]), sys.argv[2]
+    directory = tempfile.mkdtemp(prefix="zymapp-e2e-")
+    term = Terminal(zymapp, directory, run)
+    try:
+        RUNS[run](term)
+    except RunFailed as failure:
+        print("FAILED %s: %s" % (run, failure))
+        sys.exit(1)
+    finally:
+        term.close()
+        shutil.rmtree(directory, ignore_errors=True)
+    print("passed " + run)
+
+
+if __name__ == "__main__":
+    main()
