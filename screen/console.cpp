@@ -74,18 +74,14 @@ void PutCharacter(uint8_t character) {
 }
 
 // Reads what the terminal sent, waiting at most `timeoutMs` (-1: no limit),
-// and decodes it into the key queue.
-void PumpInput(int timeoutMs) {
+// and decodes it into the key queue. Returns false once input has ended.
+bool PumpInput(int timeoutMs) {
   uint8_t bytes[256];
   const int count = PlatformReadInput(bytes, sizeof bytes, timeoutMs);
   const uint32_t now = PlatformNowMs();
   if (count > 0) DecodeBytes(Decoder, bytes, count, now, Console.keys);
-  if (count < 0) {
-    DecodeTimeout(Decoder, now + EscapeWaitMs, Console.keys);
-    if (Console.keys.empty()) InputEnded();
-    return;
-  }
-  DecodeTimeout(Decoder, now, Console.keys);
+  DecodeTimeout(Decoder, count < 0 ? now + EscapeWaitMs : now, Console.keys);
+  return count >= 0;
 }
 
 int EscapeWaitLeft() {
@@ -187,16 +183,22 @@ void PresentScreen() {
   if (!out.empty()) PlatformWriteTerminal(out);
 }
 
-bool KeyPressed() {
+void PollKeyboard() {
   PresentScreen();
   if (Console.keys.empty()) PumpInput(0);
+}
+
+bool KeyPressed() {
+  PresentScreen();
+  // Polling for a key that can never come would never end.
+  if (Console.keys.empty() && !PumpInput(0) && Console.keys.empty()) InputEnded();
   return !Console.keys.empty();
 }
 
 uint8_t ReadKey() {
   PresentScreen();
   while (Console.keys.empty()) {
-    PumpInput(EscapeWaitLeft());
+    if (!PumpInput(EscapeWaitLeft()) && Console.keys.empty()) InputEnded();
     PresentScreen();  // a resize while waiting is redrawn at once
   }
   const uint8_t code = Console.keys.front();

@@ -66,6 +66,7 @@ void WriteLineEnd();               // column 1 of the next row, scrolling on row
 void ReadLine(std::string& line);  // one edited line, at most 126 characters
 uint8_t ReadKey();                 // waits; extended keys give 0, then the scan code
 bool KeyPressed();                 // a key code waits; consumes nothing
+void PollKeyboard();               // takes in what was typed; never waits, never ends the program
 void DelayMs(uint16_t milliseconds);
 
 // Brings the terminal in line with the model (only changed cells are sent).

@@ -19,7 +19,8 @@ constexpr uint8_t BreakCode = 3;
 // The status request: lights brought in line, then the break check.
 void StatusRequest() {
   PlatformShowKeyboardLights(KeyboardStatus);
-  if (KeyPressed() && Console.keys.front() == BreakCode) {
+  PollKeyboard();
+  if (!Console.keys.empty() && Console.keys.front() == BreakCode) {
     Console.keys.pop_front();
     EndProgram(255);
   }

@@ -140,3 +140,25 @@ TEST(MainMenuTest, RedrawSelectsItemOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Input that ends with the last key a run needs is not an error: the closing
+// prompt's key is the last byte, and the run still ends with exit code 0.
+TEST(StartupTest, InputEndingRightAfterTheLastKeyEndsWithZero) {
+  const std::pair<std::vector<std::string>, std::string> runs[] = {
+      {{}, "-k"},
+      {{std::string(DedicationPrefix) + DedicationSuffixText}, "k"},
+  };
+  for (const auto& [arguments, keys] : runs) {
+    HeadlessReset();
+    HeadlessType(keys);
+    EXPECT_EQ(HeadlessRunProgram(arguments), 0) << keys;
+    EXPECT_EQ(HeadlessStderr(), "") << keys;
+  }
+  HeadlessReset();
+  HeadlessType("-");
+  EXPECT_EQ(HeadlessRunProgram({}), 1);  // the closing prompt waits for a key that never comes
+}
+
+}  // namespace
