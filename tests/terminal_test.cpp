@@ -2,6 +2,9 @@
 // colour codes per encoding, the bottom-right cell without a scroll; and, by
 // a real terminal emulator, that the terminal ends up showing the model.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 #include "screen/console.h"
 #include "screen/display.h"
@@ -188,6 +191,39 @@ TEST(TerminalFidelityTest, InlineOutputBeforeTakeOverGoesToStandardOutput) {
   WriteLineEnd();
   EXPECT_EQ(HeadlessStdout(), "\n\x1b[0;36;40mv1\n");
   EXPECT_TRUE(HeadlessTerminalBytes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The whole program, a form included, in each encoding: a real terminal
+// emulator fed what it sent shows every presented frame.
+TEST(TerminalFidelityTest, AWholeRunWithAFormInBothEncodings) {
+  char directory[] = "/tmp/zymapp-fidelity-XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  const std::string home = std::filesystem::current_path();
+  std::filesystem::current_path(directory);
+  for (const bool utf8 : {true, false}) {
+    HeadlessOptions options;
+    options.utf8 = utf8;
+    HeadlessReset(options);
+    // An answer with an e-acute, as each encoding sends it, and the hidden
+    // screen's code 255.
+    const std::string eAcute = utf8 ? "\xc3\xa9" : "\x82";
+    std::string keys = std::string(Keys::Down) + "\r";
+    for (int field = 0; field < 9; ++field)
+      keys += "answer " + eAcute + std::to_string(field) + "\r";
+    keys += "k" + std::string(Keys::F1) + "k" + std::string(Keys::AltA) + "k";
+    keys += utf8 ? std::string(Keys::Hidden) : std::string("\xff");
+    keys += "k-k";
+    HeadlessType(keys);
+    EXPECT_EQ(HeadlessRunProgram({}), 0) << utf8;
+    EXPECT_TRUE(std::filesystem::exists("COURIER.APP")) << utf8;
+    EXPECT_EQ(CompareTerminalWithTimeline(utf8), "") << utf8;
+  }
+  std::filesystem::current_path(home);
+  std::filesystem::remove_all(directory);
 }
 
 }  // namespace
