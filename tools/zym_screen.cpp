@@ -6,11 +6,13 @@
 // 4000 bytes, which ANSI viewers and editors open and tools/bin2png.py turns
 // into a PNG and an .ANS file.
 //
-// IMAGE is a built-in picture's name (MainPicture, HelpPicture, ...) or a
-// file holding a raw crunched stream. CELL is the destination cell index; it
-// may be negative. Without it a built-in picture lands where its screen shows
-// it in its final frame, and a file at cell 0. Example, the help box over the
-// main menu:  zym_screen -o help.bin MainPicture HelpPicture
+// IMAGE is a built-in picture's name (MainPicture, HelpPicture, ...), a
+// picture source (a .pic file, crunched on the spot, so an edit shows without
+// a rebuild) or a file holding a raw crunched stream. CELL is the destination
+// cell index; it may be negative. Without it a built-in picture, or the source
+// of one, lands where its screen shows it in its final frame, and anything
+// else at cell 0. Example, the help box over the main menu:
+//   zym_screen -o help.bin MainPicture HelpPicture
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include "screen/crunch.h"
 #include "screen/pictures.h"
 #include "tests/headless.h"
+#include "tools/art.h"
 
 namespace {
 
@@ -44,6 +47,12 @@ const BuiltInPicture BuiltInPictures[] = {
     {"ArtistFormPicture", &ArtistFormPicture, 240},
 };
 
+const BuiltInPicture* FindBuiltInPicture(std::string_view name) {
+  for (const BuiltInPicture& picture : BuiltInPictures)
+    if (picture.name == name) return &picture;
+  return nullptr;
+}
+
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "zym_screen: %s\n", message.c_str());
   std::exit(1);
@@ -63,15 +72,23 @@ void DrawImage(std::string_view argument) {
       Fail("'" + std::string(cell) + "' is not a cell index");
     placed = true;
   }
-  for (const BuiltInPicture& picture : BuiltInPictures) {
-    if (picture.name == source) {
-      UncrunchImage(*picture.image, placed ? destination : picture.destination);
-      return;
-    }
+  if (const BuiltInPicture* picture = FindBuiltInPicture(source)) {
+    UncrunchImage(*picture->image, placed ? destination : picture->destination);
+    return;
   }
   std::ifstream file{std::string(source), std::ios::binary};
   if (!file) Fail(std::string(source) + ": neither a built-in picture nor a readable file");
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  if (source.ends_with(".pic")) {
+    ArtPicture art;
+    std::string error;
+    if (!ParseArtPicture({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, source, art,
+                         error))
+      Fail(error);
+    bytes = CrunchArtPicture(art);
+    const BuiltInPicture* picture = FindBuiltInPicture(art.name);
+    if (!placed && picture) destination = picture->destination;
+  }
   if (bytes.size() > UINT16_MAX) Fail(std::string(source) + ": longer than 65535 bytes");
   UncrunchImage({bytes.data(), static_cast<uint16_t>(bytes.size())}, destination);
 }
