@@ -5,4 +5,3 @@ const CrunchedImage MainPicture = {nullptr, 0};
 const CrunchedImage HelpPicture = {nullptr, 0};
 const CrunchedImage AboutPicture = {nullptr, 0};
 const CrunchedImage HiddenPicture = {nullptr, 0};
-const CrunchedImage ClosingPicture = {nullptr, 0};
