@@ -276,7 +276,9 @@ TEST_F(ArtTest, ControlCharactersGoThroughARunOfOne) {
 }
 
 TEST_F(ArtTest, BuiltInPicturesHaveTheCrunchedShape) {
-  const CrunchedImage* pictures[] = {&DistroFormPicture, &CourierFormPicture, &ArtistFormPicture};
+  const CrunchedImage* pictures[] = {&MainPicture,        &HelpPicture,      &AboutPicture,
+                                     &HiddenPicture,      &ClosingPicture,   &DistroFormPicture,
+                                     &CourierFormPicture, &ArtistFormPicture};
   for (const CrunchedImage* picture : pictures) {
     const std::vector<uint8_t> stream(picture->bytes, picture->bytes + picture->length);
     const StreamShape shape = ReadShape(stream);
