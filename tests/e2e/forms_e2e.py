@@ -152,8 +152,11 @@ class Terminal:
     def __init__(self, zymapp, directory, name):
         self.socket = "zym-e2e-%d-%s" % (os.getpid(), name)
         self.directory = directory
-        command = "cd %s && env LANG=C.UTF-8 LC_ALL=C.UTF-8 %s; echo $? > rc; stty -a > stty; exec sh" % (
-            shlex.quote(directory), shlex.quote(zymapp))
+        # After the program: its exit code, then the terminal's modes (renamed
+        # into place whole, so a poll never reads half of them), then a shell.
+        command = ("cd %s && env LANG=C.UTF-8 LC_ALL=C.UTF-8 %s; echo $? > rc; "
+                   "stty -a > stty.part; mv stty.part stty; exec sh") % (
+                       shlex.quote(directory), shlex.quote(zymapp))
         self.tmux("new-session", "-d", "-s", "main", "-x", "80", "-y", "25", command)
 
     def tmux(self, *args):
