@@ -143,7 +143,6 @@ Answers TypeAnswers(int kind, bool keyForThePrompt = true) {
   }
   if (keyForThePrompt) {
     HeadlessTypeAt(static_cast<uint32_t>(KeyGapMs * (fields.size() + 5)), "k");
-    HeadlessTypeAt(10000000, "k");  // keeps input open after the prompt
   }
   return typed;
 }
@@ -285,7 +284,6 @@ TEST_F(FormEntryTest, CompletingAFormAgainReplacesOnlyItsFile) {
       second.*Forms[kind].fields[i].target = "2nd " + std::to_string(i);
     }
     HeadlessType("k");
-    HeadlessTypeAt(10000000, "k");  // keeps input open after the prompt
     EXPECT_EQ(HeadlessCall([kind] {
                 TakeOverScreen();
                 RunForm(static_cast<int16_t>(kind));
@@ -314,7 +312,6 @@ TEST_F(FormEntryTest, ALongAnswerWrapsOverThePictureWithoutScrolling) {
   for (int i = 0; i < 8; ++i) HeadlessType("\r");
   HeadlessTypeAt(5000, longest + "\r");
   HeadlessTypeAt(20000, "k");
-  HeadlessTypeAt(10000000, "k");  // keeps input open after the prompt
   EXPECT_EQ(RunFormOnScreen(1), std::nullopt);
 
   const HeadlessFrame& typedFrame = FrameBefore(5001);
