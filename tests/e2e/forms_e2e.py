@@ -13,6 +13,7 @@ code, and that the terminal is usable again afterwards.
 import os
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -149,15 +150,18 @@ ANSWERS = {
 # ------------------------------------------------------------ the terminal
 
 class Terminal:
-    def __init__(self, zymapp, directory, name):
+    def __init__(self, zymapp, directory, name, arguments=(), rows=25, before=""):
         self.socket = "zym-e2e-%d-%s" % (os.getpid(), name)
         self.directory = directory
-        # After the program: its exit code, then the terminal's modes (renamed
-        # into place whole, so a poll never reads half of them), then a shell.
-        command = ("cd %s && env LANG=C.UTF-8 LC_ALL=C.UTF-8 %s; echo $? > rc; "
-                   "stty -a > stty.part; mv stty.part stty; exec sh") % (
-                       shlex.quote(directory), shlex.quote(zymapp))
-        self.tmux("new-session", "-d", "-s", "main", "-x", "80", "-y", "25", command)
+        # The program leaves its process id in "pid"; `before` is shell text
+        # put in front of it (a pipe into it, say). After the program: its
+        # exit code, then the terminal's modes (renamed into place whole, so a
+        # poll never reads half of them), then a shell.
+        program = " ".join(shlex.quote(word) for word in [zymapp, *arguments])
+        command = ("cd %s && %s env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c 'echo $$ > pid; exec \"$@\"' "
+                   "zymapp %s; echo $? > rc; stty -a > stty.part; mv stty.part stty; exec sh") % (
+                       shlex.quote(directory), before, program)
+        self.tmux("new-session", "-d", "-s", "main", "-x", "80", "-y", str(rows), command)
 
     def tmux(self, *args):
         result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
@@ -322,11 +326,64 @@ def run_courier_file_refused(term):
     check_ended(term, "5")
 
 
+def run_ended_by_signal(term, signal, code):
+    wait_for_menu(term)
+    pid = int(term.file("pid"))
+    os.kill(pid, signal)
+    check_ended(term, code)
+    expect(term.text(36, 16, 11) == FORM_NAMES[1], "the screen was not left as it was")
+
+
+def run_sigterm(term):
+    run_ended_by_signal(term, signal.SIGTERM, "143")
+
+
+def run_sighup(term):
+    run_ended_by_signal(term, signal.SIGHUP, "129")
+
+
+def run_too_small(term):
+    term.wait("the program's end", lambda: term.file("stty") is not None)
+    rows = term.rows()
+    expect(any("zymapp: the terminal is 80 x 24; zymapp needs at least 80 x 25" in row
+               for row in rows), "no message:\n" + "\n".join(rows))
+    expect(not any(FORM_NAMES[1] in row for row in rows), "the menu was drawn")
+    check_ended(term, "1")
+
+
+def run_version_inline(term):
+    term.wait("the program's end", lambda: term.file("stty") is not None)
+    rows = term.rows()
+    expect(rows[0].rstrip() == "before" and rows[1].strip() == "" and
+           rows[2].startswith("ZYMBRAL Application Generator v 1.0 - REViSiON D"),
+           "the version lines do not follow the shell's output:\n" + "\n".join(rows[:6]))
+    check_ended(term, "0")
+
+
+def run_input_ends(term):
+    term.wait("the program's end", lambda: term.file("stty") is not None)
+    expect(any("zymapp: input ended; stopping" in row for row in term.rows()),
+           "no message:\n" + "\n".join(term.rows()))
+    check_ended(term, "1")
+
+
+# Runs that need the program started another way: arguments, rows, shell text before it.
+STARTS = {
+    "too_small": {"rows": 24},
+    "version_inline": {"arguments": ["/?"], "before": "echo before;"},
+    "input_ends": {"before": ": |"},
+}
+
 RUNS = {
     "distro": run_distro,
     "courier": run_courier,
     "artist_via_side_screens": run_artist_via_side_screens,
     "courier_file_refused": run_courier_file_refused,
+    "sigterm": run_sigterm,
+    "sighup": run_sighup,
+    "too_small": run_too_small,
+    "version_inline": run_version_inline,
+    "input_ends": run_input_ends,
 }
 
 
@@ -335,7 +392,7 @@ def main():
         sys.exit("usage: forms_e2e.py ZYMAPP {%s}" % ",".join(RUNS))
     zymapp, run = os.path.abspath(sys.argv[1]), sys.argv[2]
     directory = tempfile.mkdtemp(prefix="zymapp-e2e-")
-    term = Terminal(zymapp, directory, run)
+    term = Terminal(zymapp, directory, run, **STARTS.get(run, {}))
     try:
         RUNS[run](term)
     except RunFailed as failure:
