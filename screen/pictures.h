@@ -1,5 +1,5 @@
 // The eight built-in pictures. Each is made at build time from its source
-// under art/ (see art/README.md) and drawn with UncrunchImage.
+// under art/ (see "Pictures" in README.md) and drawn with UncrunchImage.
 #pragma once
 
 #include "screen/crunch.h"
