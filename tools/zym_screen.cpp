@@ -13,6 +13,16 @@
 // of one, lands where its screen shows it in its final frame, and anything
 // else at cell 0. Example, the help box over the main menu:
 //   zym_screen -o help.bin MainPicture HelpPicture
+//
+// zym_screen -o SCREEN.bin --run KEYS --at MS [ARGUMENT...]
+//
+// Runs the whole program headless with the command-line ARGUMENTs, KEYS typed
+// at its start (C escapes: \r Enter, \e Esc, \xHH any byte, \\ a backslash;
+// "\e[B" is Down, "\eOP" F1, "\ex" Alt-X), and writes the screen as it stood
+// MS milliseconds into the run on the virtual clock. Example, the courier form
+// with its first answer typed, half a second in:
+//   zym_screen -o form.bin --run '\e[B\rQuasar\r' --at 500
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -104,9 +114,62 @@ void WriteScreenBin(const ScreenCell* cells, const std::string& path) {
   if (!out.flush()) Fail(path + ": cannot be written");
 }
 
+// The bytes of a KEYS argument, its escapes decoded.
+std::string DecodeKeys(std::string_view text) {
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      bytes += text[i];
+      continue;
+    }
+    const char escape = text[++i];
+    if (escape == 'r') {
+      bytes += '\r';
+    } else if (escape == 'e') {
+      bytes += '\x1b';
+    } else if (escape == 'x') {
+      const char* digits = text.data() + i + 1;
+      const size_t count = std::min<size_t>(2, text.size() - i - 1);
+      int value = 0;
+      const auto [last, fault] = std::from_chars(digits, digits + count, value, 16);
+      if (fault != std::errc()) Fail("a \\x escape in the keys needs hex digits");
+      i += static_cast<size_t>(last - digits);
+      bytes += static_cast<char>(value);
+    } else {
+      bytes += escape;
+    }
+  }
+  return bytes;
+}
+
+// The screen of a headless run `atMs` into it: the last frame presented by then.
+const ScreenCell* ScreenOfRun(std::string_view keys, uint32_t atMs,
+                              const std::vector<std::string>& arguments) {
+  HeadlessReset();
+  HeadlessType(DecodeKeys(keys));
+  // Keys for every prompt after the script, late enough to leave the moment alone.
+  HeadlessTypeAt(atMs + 1, std::string(64, 'k'));
+  HeadlessRunProgram(arguments);
+  const HeadlessFrame* shown = nullptr;
+  for (const HeadlessFrame& frame : HeadlessTimeline())
+    if (frame.atMs <= atMs) shown = &frame;
+  if (!shown) Fail("nothing was on the screen by then");
+  return shown->cells;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 7 && std::string_view(argv[1]) == "-o" && std::string_view(argv[3]) == "--run" &&
+      std::string_view(argv[5]) == "--at") {
+    uint32_t atMs = 0;
+    const std::string_view at = argv[6];
+    if (std::from_chars(at.data(), at.data() + at.size(), atMs).ec != std::errc())
+      Fail("'" + std::string(at) + "' is not a time in milliseconds");
+    const std::vector<std::string> arguments(argv + 7, argv + argc);
+    WriteScreenBin(ScreenOfRun(argv[4], atMs, arguments), argv[2]);
+    return 0;
+  }
   std::string output;
   std::vector<std::string_view> images;
   for (int i = 1; i < argc; ++i) {
@@ -117,7 +180,10 @@ int main(int argc, char** argv) {
       images.push_back(argument);
     }
   }
-  if (output.empty() || images.empty()) Fail("usage: zym_screen -o SCREEN.bin IMAGE[@CELL]...");
+  if (output.empty() || images.empty())
+    Fail(
+        "usage: zym_screen -o SCREEN.bin IMAGE[@CELL]...\n"
+        "       zym_screen -o SCREEN.bin --run KEYS --at MS [ARGUMENT...]");
   HeadlessReset();
   for (std::string_view image : images) DrawImage(image);
   WriteScreenBin(Console.cells, output);
