@@ -63,11 +63,13 @@ void ClosingSequence() {
   SetTextColor(7);
   SetTextBackground(0);
   ClearScreen();
-  // The logo's top row rises from row 25 to row 10, one row per frame.
-  for (ClosingRow = 25; ClosingRow >= 10; --ClosingRow) {
+  // The logo's top row rises from row 25 to row 10, one row per frame;
+  // ClosingRow is left on the last frame's row, 10.
+  for (ClosingRow = 25;; --ClosingRow) {
     ClearScreen();
     UncrunchImage(ClosingPicture, ScreenColumns * (ClosingRow - 1));
     DelayMs(75);
+    if (ClosingRow == 10) break;
   }
   ShowSloganAndVersion();
   KeyPrompt(30, 23, 4, 12, 12, "PRESS ANY KEY");

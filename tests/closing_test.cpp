@@ -108,6 +108,7 @@ TEST(ClosingTest, LogoRisesInSixteenFramesAndTheLastPromptEndsIt) {
         EXPECT_EQ(RowBlank(expected, y), y < row || y > row + 7) << "frame " << k << " row " << y;
     }
   }
+  EXPECT_EQ(ClosingRow, 10);  // the row of the last frame
   // The flash starts right after the last frame.
   EXPECT_EQ(CellOf(FrameAt(RiseMs), 30, 19), (ScreenCell{'o', 0x08}));
 
