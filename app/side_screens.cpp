@@ -11,6 +11,23 @@
 #include "screen/display.h"
 #include "screen/pictures.h"
 
+namespace {
+
+// The drop-in: for `counter` from `first` up to `last`, a cleared screen with
+// `picture` drawn at cell ScreenColumns * counter + `offset`, held `frameMs`.
+// Each frame puts the picture one row lower; the rows still above the screen
+// are left out.
+void DropInPicture(const CrunchedImage& picture, int16_t& counter, int16_t first, int16_t last,
+                   int offset, uint16_t frameMs) {
+  for (counter = first; counter <= last; ++counter) {
+    ClearScreen();
+    UncrunchImage(picture, ScreenColumns * counter + offset);
+    DelayMs(frameMs);
+  }
+}
+
+}  // namespace
+
 void ShowHelpScreen() {
   // The menu items leave the background light grey; the prompt's frame
   // belongs on black.
@@ -27,12 +44,8 @@ void ShowAboutScreen() {
   SetTextBackground(0);
   ClearScreen();
   // The picture's top row stands on screen row AboutDropRow, from 20 rows
-  // above the screen down to row 2.
-  for (AboutDropRow = -20; AboutDropRow <= 2; ++AboutDropRow) {
-    ClearScreen();
-    UncrunchImage(AboutPicture, ScreenColumns * (AboutDropRow - 1));
-    DelayMs(50);
-  }
+  // above the screen down to row 2, its left edge on column 1.
+  DropInPicture(AboutPicture, AboutDropRow, -20, 2, -ScreenColumns, 50);
   KeyPrompt(30, 23, 8, 7, 15, "LiKE...MAiM A KEY");
   CursorOff();
   RedrawMainMenu();
@@ -43,11 +56,7 @@ void ShowHiddenScreen() {
   ClearScreen();
   // The picture's top row stands on screen row HiddenDropRow + 1, its left
   // edge on column 2.
-  for (HiddenDropRow = -15; HiddenDropRow <= 1; ++HiddenDropRow) {
-    ClearScreen();
-    UncrunchImage(HiddenPicture, ScreenColumns * HiddenDropRow + 1);
-    DelayMs(10);
-  }
+  DropInPicture(HiddenPicture, HiddenDropRow, -15, 1, 1, 10);
   KeyPrompt(24, 25, 4, 12, 14, "SEASoNS iN THE ABySS!");
   CursorOff();
   ClearScreen();
