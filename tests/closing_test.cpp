@@ -95,6 +95,7 @@ TEST(ClosingTest, LogoRisesInSixteenFramesAndTheLastPromptEndsIt) {
   HeadlessTypeAt(500, Keys::Down);  // during the rise: the prompt ends after one cycle
   ClosingSequence();
   EXPECT_EQ(HeadlessNow(), RiseMs + FlashMs + PromptCycleMs);
+  ASSERT_GT(ClosingPicture.length, 0u);
 
   // Frame k stands from 75 x k ms with the logo's top row on row 25 - k.
   for (int k = 0; k < 16; ++k) {
@@ -102,11 +103,9 @@ TEST(ClosingTest, LogoRisesInSixteenFramesAndTheLastPromptEndsIt) {
     const uint32_t shownAt = static_cast<uint32_t>(75 * k);
     const ScreenCells expected = PictureFrame(ClosingPicture, 80 * (row - 1), 0x07);
     EXPECT_EQ(CellsOf(FrameAt(shownAt + 74)), expected) << "frame " << k;
-    if (ClosingPicture.length > 0) {
-      EXPECT_EQ(FrameAt(shownAt + 74).atMs, shownAt) << "frame " << k;
-      for (int y = 1; y <= 25; ++y)
-        EXPECT_EQ(RowBlank(expected, y), y < row || y > row + 7) << "frame " << k << " row " << y;
-    }
+    EXPECT_EQ(FrameAt(shownAt + 74).atMs, shownAt) << "frame " << k;
+    for (int y = 1; y <= 25; ++y)
+      EXPECT_EQ(RowBlank(expected, y), y < row || y > row + 7) << "frame " << k << " row " << y;
   }
   EXPECT_EQ(ClosingRow, 10);  // the row of the last frame
   // The flash starts right after the last frame.

@@ -62,6 +62,7 @@ TEST(AboutScreenTest, PictureDropsInOneRowPerFrameThenThePromptWaits) {
   HeadlessType("k");  // typed before the drop-in: the prompt ends after one cycle
   ShowAboutScreen();
   EXPECT_EQ(HeadlessNow(), AboutDropMs + AboutCycleMs);
+  ASSERT_GT(AboutPicture.length, 0u);
 
   // Frame c = -20 .. 2 stands from 50 x (c + 20) ms, the picture's top row on
   // screen row c.
@@ -69,26 +70,22 @@ TEST(AboutScreenTest, PictureDropsInOneRowPerFrameThenThePromptWaits) {
     const uint32_t shownAt = static_cast<uint32_t>(50 * (c + 20));
     const ScreenCells expected = PictureFrame(AboutPicture, 80 * (c - 1), 0x07);
     EXPECT_EQ(CellsOf(FrameAt(shownAt + 49)), expected) << "frame " << c;
-    if (AboutPicture.length > 0) {
-      EXPECT_EQ(FrameAt(shownAt + 49).atMs, shownAt) << "frame " << c;
-    }
+    EXPECT_EQ(FrameAt(shownAt + 49).atMs, shownAt) << "frame " << c;
   }
-  if (AboutPicture.length > 0) {
-    const auto row1 = [](int c) { return CellsOf(FrameAt(static_cast<uint32_t>(50 * (c + 20)))); };
-    EXPECT_TRUE(RowBlank(row1(-20), 1));
-    EXPECT_EQ(row1(-19)[0].character, 192);  // the box's bottom edge
-    EXPECT_EQ(row1(-19)[79].character, 217);
-    EXPECT_EQ(row1(-8)[0].character, 179);
-    EXPECT_EQ(row1(-7)[0].character, 218);  // its top edge
-    EXPECT_NE(row1(-6)[0].character, 218);  // then the logo's feet
-    EXPECT_TRUE(RowBlank(row1(2), 1));
-    EXPECT_FALSE(RowBlank(row1(2), 2));
-    EXPECT_EQ(row1(2)[21 * 80].character, 192);  // the box ends on row 22
-    size_t dropFrames = 0;
-    for (const HeadlessFrame& frame : HeadlessTimeline())
-      dropFrames += frame.atMs < AboutDropMs && !frame.cursorVisible;
-    EXPECT_EQ(dropFrames, 1u + 23u);  // the menu, then one frame per row
-  }
+  const auto row1 = [](int c) { return CellsOf(FrameAt(static_cast<uint32_t>(50 * (c + 20)))); };
+  EXPECT_TRUE(RowBlank(row1(-20), 1));
+  EXPECT_EQ(row1(-19)[0].character, 192);  // the box's bottom edge
+  EXPECT_EQ(row1(-19)[79].character, 217);
+  EXPECT_EQ(row1(-8)[0].character, 179);
+  EXPECT_EQ(row1(-7)[0].character, 218);  // its top edge
+  EXPECT_NE(row1(-6)[0].character, 218);  // then the logo's feet
+  EXPECT_TRUE(RowBlank(row1(2), 1));
+  EXPECT_FALSE(RowBlank(row1(2), 2));
+  EXPECT_EQ(row1(2)[21 * 80].character, 192);  // the box ends on row 22
+  size_t dropFrames = 0;
+  for (const HeadlessFrame& frame : HeadlessTimeline())
+    dropFrames += frame.atMs < AboutDropMs && !frame.cursorVisible;
+  EXPECT_EQ(dropFrames, 1u + 23u);  // the menu, then one frame per row
 
   // The prompt on row 23, below the box, over the last frame.
   const HeadlessFrame& prompt = *FirstFrameWhere(
@@ -105,6 +102,7 @@ TEST(HiddenScreenTest, PictureDropsInAt10MsAFrameAndThePromptScrolls) {
   HeadlessType("k");
   ShowHiddenScreen();
   EXPECT_EQ(HeadlessNow(), HiddenDropMs + HiddenCycleMs);
+  ASSERT_GT(HiddenPicture.length, 0u);
 
   // Frame c = -15 .. 1 stands from 10 x (c + 15) ms, the picture's top row on
   // screen row c + 1 and its left edge on column 2.
@@ -112,21 +110,16 @@ TEST(HiddenScreenTest, PictureDropsInAt10MsAFrameAndThePromptScrolls) {
     const uint32_t shownAt = static_cast<uint32_t>(10 * (c + 15));
     const ScreenCells expected = PictureFrame(HiddenPicture, 80 * c + 1, 0x0A);
     EXPECT_EQ(CellsOf(FrameAt(shownAt + 9)), expected) << "frame " << c;
-    if (HiddenPicture.length > 0) {
-      EXPECT_EQ(FrameAt(shownAt + 9).atMs, shownAt) << "frame " << c;
-    }
+    EXPECT_EQ(FrameAt(shownAt + 9).atMs, shownAt) << "frame " << c;
   }
   const ScreenCells last = PictureFrame(HiddenPicture, 80 * 1 + 1, 0x0A);
-  if (HiddenPicture.length > 0) {
-    const std::string rocks = "R O C K S   D A   H O U S E !";
-    EXPECT_EQ(TextOf(FrameAt(0), 24, 1, 29), rocks);  // the text line comes first
-    EXPECT_TRUE(RowBlank(CellsOf(FrameAt(0)), 2));
-    EXPECT_TRUE(RowBlank(CellsOf(FrameAt(10)), 1));
-    EXPECT_FALSE(RowBlank(CellsOf(FrameAt(20)), 1));  // the logo's bottom, two frames later
-    EXPECT_EQ(TextOf(FrameAt(HiddenDropMs - 10), 24, 17, 29), rocks);
-    for (int y = 1; y <= 25; ++y)
-      EXPECT_EQ(RowBlank(last, y), !(y >= 5 && y <= 15) && y != 17) << y;
-  }
+  const std::string rocks = "R O C K S   D A   H O U S E !";
+  EXPECT_EQ(TextOf(FrameAt(0), 24, 1, 29), rocks);  // the text line comes first
+  EXPECT_TRUE(RowBlank(CellsOf(FrameAt(0)), 2));
+  EXPECT_TRUE(RowBlank(CellsOf(FrameAt(10)), 1));
+  EXPECT_FALSE(RowBlank(CellsOf(FrameAt(20)), 1));  // the logo's bottom, two frames later
+  EXPECT_EQ(TextOf(FrameAt(HiddenDropMs - 10), 24, 17, 29), rocks);
+  for (int y = 1; y <= 25; ++y) EXPECT_EQ(RowBlank(last, y), !(y >= 5 && y <= 15) && y != 17) << y;
 
   // The prompt on the bottom row over the last frame; its erase scrolls the
   // screen up one row before the menu comes back.
