@@ -47,16 +47,16 @@ TEST(VersionTextTest, OnATerminalTheLinesComeInCyan) {
 struct TypedLine {
   int row;
   std::string text;
-  TextAttribute first, third;
+  TextAttribute colours[3];  // first, second, third
 };
 const TypedLine TypedLines[] = {
-    {4, "   J. Voss - Well, without you, this wouldn't ever have been!", 0x0B, 0x09},
-    {5, "  Red Fern - My coolest beta tester for DuSKMoRE BBS!", 0x0B, 0x09},
-    {6, "   Saffron - This guy is THE master programmer!", 0x0B, 0x09},
-    {7, "  GreyMoth - Dude...lay off the caffeine!", 0x0B, 0x09},
-    {8, " Dan Mercy - MiRAGEoN rox!", 0x0B, 0x09},
-    {9, " Al Forsby - Falconet is cool, too!", 0x0B, 0x09},
-    {10, "      GoD! - You [are the] ROCK!", 0x08, 0x0F},
+    {4, "   J. Voss - Well, without you, this wouldn't ever have been!", {0x0B, 0x03, 0x09}},
+    {5, "  Red Fern - My coolest beta tester for DuSKMoRE BBS!", {0x0B, 0x03, 0x09}},
+    {6, "   Saffron - This guy is THE master programmer!", {0x0B, 0x03, 0x09}},
+    {7, "  GreyMoth - Dude...lay off the caffeine!", {0x0B, 0x03, 0x09}},
+    {8, " Dan Mercy - MiRAGEoN rox!", {0x0B, 0x03, 0x09}},
+    {9, " Al Forsby - Falconet is cool, too!", {0x0B, 0x03, 0x09}},
+    {10, "      GoD! - You [are the] ROCK!", {0x08, 0x07, 0x0F}},
 };
 
 TEST(DedicationTest, TypesTheLinesThenWaitsAtTheFarewellPrompt) {
@@ -67,14 +67,19 @@ TEST(DedicationTest, TypesTheLinesThenWaitsAtTheFarewellPrompt) {
   constexpr uint32_t TypingMs = 295 * 38, PromptCycleMs = 2610;
   EXPECT_EQ(HeadlessNow(), TypingMs + PromptCycleMs);
 
-  // Each line starts being typed when the one above is done, in its first
-  // colour, from column 1; the cursor is visible while it types.
+  // Each line starts being typed when the one above is done, from column 1:
+  // its first character glows in the line's three colours for 15, 13 and
+  // 10 ms; the cursor is visible while it types.
   uint32_t startsAt = 0;
   for (const TypedLine& line : TypedLines) {
-    const HeadlessFrame& frame = FrameAt(startsAt);
-    EXPECT_EQ(CellOf(frame, 1, line.row), (ScreenCell{' ', line.first})) << line.row;
-    EXPECT_EQ(CellOf(frame, 2, line.row), (ScreenCell{' ', 0x0E})) << line.row;
-    EXPECT_TRUE(frame.cursorVisible);
+    const uint32_t passStarts[] = {0, 15, 28};
+    for (int pass = 0; pass < 3; ++pass) {
+      const HeadlessFrame& frame = FrameAt(startsAt + passStarts[pass]);
+      EXPECT_EQ(CellOf(frame, 1, line.row), (ScreenCell{' ', line.colours[pass]}))
+          << line.row << " " << pass;
+      EXPECT_EQ(CellOf(frame, 2, line.row), (ScreenCell{' ', 0x0E})) << line.row;
+      EXPECT_TRUE(frame.cursorVisible);
+    }
     startsAt += 38 * static_cast<uint32_t>(line.text.size());
   }
   EXPECT_EQ(startsAt, TypingMs);
@@ -101,7 +106,8 @@ TEST(DedicationTest, TypesTheLinesThenWaitsAtTheFarewellPrompt) {
       {1, 13, "that you must be another Brainbox.... (or you could be Saffron!)", 0x03},
       {25, 24, "[\xfe  Best wishes from QuillShade!  \xfe]", 0x00},
   };
-  for (const TypedLine& line : TypedLines) texts.push_back({1, line.row, line.text, line.third});
+  for (const TypedLine& line : TypedLines)
+    texts.push_back({1, line.row, line.text, line.colours[2]});
   ScreenCells expected;
   expected.fill({' ', 0x0E});  // cleared in yellow
   for (const Text& text : texts)
