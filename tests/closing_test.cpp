@@ -15,6 +15,7 @@
 
 namespace {
 
+constexpr uint8_t Square = 254;
 constexpr uint32_t RiseMs = 16 * 75, FlashMs = 1300, PromptCycleMs = 1110;
 
 void KeepInputOpen() { HeadlessTypeAt(100000000, "z"); }
@@ -110,6 +111,13 @@ TEST(ClosingTest, LogoRisesInSixteenFramesAndTheLastPromptEndsIt) {
   EXPECT_EQ(ClosingRow, 10);  // the row of the last frame
   // The flash starts right after the last frame.
   EXPECT_EQ(CellOf(FrameAt(RiseMs), 30, 19), (ScreenCell{'o', 0x08}));
+
+  // The prompt, drawn when the flash is over, shimmers light red on red.
+  const HeadlessFrame& prompt = FrameAt(RiseMs + FlashMs);
+  EXPECT_EQ(CellOf(prompt, 30, 23), (ScreenCell{Square, 0x08}));
+  const TextAttribute firstSweep[] = {0x0C, 0x0C, 0x0C, 0x04};  // edge, centre, edge, base
+  for (int index = 0; index < 4; ++index)
+    EXPECT_EQ(CellOf(prompt, 34 + index, 23).attribute, firstSweep[index]) << index;
 
   // What stays: the logo on rows 10-17, the two lines, the slogan and the
   // prompt in colour 0, the cursor shown at column 1 of row 24.

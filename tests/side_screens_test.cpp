@@ -35,6 +35,15 @@ ScreenCells MenuScreen() {
   return cells;
 }
 
+// The attributes of the first four text cells from (x, y) while the prompt's
+// highlight takes its first step: edge, centre, edge, then the base colour.
+std::vector<TextAttribute> FirstSweep(uint32_t promptAt, int x, int y) {
+  std::vector<TextAttribute> attributes;
+  for (int index = 0; index < 4; ++index)
+    attributes.push_back(CellOf(FrameAt(promptAt), x + index, y).attribute);
+  return attributes;
+}
+
 // The full screen taken over and the menu showing, as when its loop waits.
 void StartAtTheMenu() {
   HeadlessReset();
@@ -94,6 +103,8 @@ TEST(AboutScreenTest, PictureDropsInOneRowPerFrameThenThePromptWaits) {
   EXPECT_EQ(CellOf(prompt, 30, 23), (ScreenCell{Square, 0x08}));
   EXPECT_EQ(TextOf(prompt, 34, 23, 17), "LiKE...MAiM A KEY");
   EXPECT_EQ(CellOf(prompt, 54, 23), (ScreenCell{Square, 0x08}));
+  EXPECT_EQ(CellOf(prompt, 34, 23).attribute, 0x08);
+  EXPECT_EQ(FirstSweep(prompt.atMs, 34, 23), (std::vector<TextAttribute>{0x07, 0x0F, 0x07, 0x08}));
   ExpectBackAtTheMenu("about");
 }
 
@@ -129,6 +140,7 @@ TEST(HiddenScreenTest, PictureDropsInAt10MsAFrameAndThePromptScrolls) {
   EXPECT_EQ(CellOf(prompt, 24, 25), (ScreenCell{Square, 0x08}));
   EXPECT_EQ(TextOf(prompt, 28, 25, 21), "SEASoNS iN THE ABySS!");
   EXPECT_EQ(CellOf(prompt, 28, 25).attribute, 0x04);
+  EXPECT_EQ(FirstSweep(prompt.atMs, 28, 25), (std::vector<TextAttribute>{0x0C, 0x0E, 0x0C, 0x04}));
   const HeadlessFrame* erased = nullptr;
   for (const HeadlessFrame& frame : HeadlessTimeline())
     if (frame.cursorVisible) erased = &frame;
@@ -167,6 +179,7 @@ TEST(HelpScreenTest, BoxIsDrawnOverTheMenuAndThePromptSitsOnItsEdgeOnBlack) {
   EXPECT_EQ(TextOf(prompt, 20, 18, 7), "HiT ME!");
   EXPECT_EQ(CellOf(prompt, 20, 18).attribute, 0x08);
   EXPECT_EQ(CellOf(prompt, 30, 18), (ScreenCell{Square, 0x08}));
+  EXPECT_EQ(FirstSweep(prompt.atMs, 20, 18), (std::vector<TextAttribute>{0x07, 0x0F, 0x07, 0x08}));
   ExpectBackAtTheMenu("help");
 }
 

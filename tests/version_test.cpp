@@ -91,6 +91,9 @@ TEST(DedicationTest, TypesTheLinesThenWaitsAtTheFarewellPrompt) {
   EXPECT_EQ(TextOf(prompt, 29, 24, 28), "Best wishes from QuillShade!");
   EXPECT_EQ(CellOf(prompt, 60, 24), (ScreenCell{254, 0x08}));
   EXPECT_FALSE(prompt.cursorVisible);
+  const TextAttribute firstSweep[] = {0x07, 0x0F, 0x07, 0x08};  // edge, centre, edge, base
+  for (int index = 0; index < 4; ++index)
+    EXPECT_EQ(CellOf(FrameAt(TypingMs), 29 + index, 24).attribute, firstSweep[index]) << index;
 
   // The final screen: every cell outside these texts is blank.
   struct Text {
