@@ -90,14 +90,18 @@ int EscapeWaitLeft() {
   return waited >= EscapeWaitMs ? 0 : static_cast<int>(EscapeWaitMs - waited);
 }
 
-// ReadLine's erase of one character: only within the cursor's row.
+// ReadLine's erase of the last character. The cursor steps back and blanks
+// it, but never onto the row above: in column 1 the character leaves the line
+// and the screen stays as it is.
 bool EraseLastCharacter(std::string& line) {
-  if (line.empty() || Console.cursorX == 1) return false;
+  if (line.empty()) return false;
   line.pop_back();
-  --Console.cursorX;
-  const uint8_t x = static_cast<uint8_t>(Console.cursorX);
-  WriteText(' ');
-  Console.cursorX = x;
+  if (Console.cursorX > 1) {
+    --Console.cursorX;
+    const uint8_t x = static_cast<uint8_t>(Console.cursorX);
+    WriteText(' ');
+    Console.cursorX = x;
+  }
   return true;
 }
 

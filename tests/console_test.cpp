@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "screen/keys.h"
 #include "tests/headless.h"
 
@@ -85,7 +88,7 @@ TEST_F(ConsoleTest, WritingPastTheLastRowScrollsWithBlankRowInCurrentAttribute) 
   EXPECT_EQ(ScreenAt(1, 25), (ScreenCell{'?', 0x47}));
   EXPECT_EQ(ScreenAt(2, 25), (ScreenCell{' ', 0x47}));
   EXPECT_EQ(ScreenAt(80, 25), (ScreenCell{' ', 0x47}));
-  EXPECT_NE(ScreenText(1, 1, 3), "top");
+  EXPECT_EQ(ScreenText(1, 1, 3), "   ");  // "top" scrolled off, row 2's blanks came up
   EXPECT_EQ(Console.cursorX, 2);
   EXPECT_EQ(Console.cursorY, 25);
 }
@@ -184,26 +187,48 @@ TEST_F(ConsoleTest, ReadLineTakesAtMost126CharactersAndIgnoresTheRest) {
   EXPECT_EQ(Console.cursorY, 5);
 }
 
-TEST_F(ConsoleTest, ReadLineNeverErasesBackOntoTheRowAbove) {
-  MoveCursor(78, 10);
-  HeadlessType(
-      "abcd\x7f\x7f\x7f\x01"
-      "e\r");
-  std::string line;
-  ReadLine(line);
-  // "abc" fills 78-80; "d" wrapped to row 11 and was erased; the rest stays.
-  EXPECT_EQ(line, "abce");
-  EXPECT_EQ(ScreenText(78, 10, 3), "abc");
-  EXPECT_EQ(ScreenAt(1, 11).character, 'e');
+// A line typed from (78, 10): "abc" fills columns 78-80 and "d" wraps to
+// column 1 of row 11. Erasing never brings the cursor back onto row 10, but
+// the characters still leave the line: Esc and Ctrl-A empty it whole.
+TEST_F(ConsoleTest, ErasingNeverBacksOntoTheRowAboveButTheLineStillShrinks) {
+  const struct {
+    const char* name;
+    std::vector<std::string> typed;  // pieces, 100 ms apart (a lone Esc stands alone)
+    std::string line;
+    std::string row11;  // columns 1-3 of row 11
+  } cases[] = {
+      {"backspace", {"abcd\x7f\x7f", "e\r"}, "abe", "e  "},
+      {"ctrl-s", {"abcd\x13\x13\x13", "e\r"}, "ae", "e  "},
+      {"typing on from column 1", {"abcd\x7f", "ef\r"}, "abcef", "ef "},
+      {"ctrl-a", {"abcd\x01", "e\r"}, "e", "e  "},
+      {"esc", {"abcd", "\x1b", "e\r"}, "e", "e  "},
+      {"erased to empty, ctrl-f recalls from the start", {"abcd\x01\x06\r"}, "HELLO", "HEL"},
+  };
+  for (const auto& c : cases) {
+    HeadlessReset();
+    Console.previousLine = "HELLO";
+    for (size_t piece = 0; piece < c.typed.size(); ++piece)
+      HeadlessTypeAt(static_cast<uint32_t>(100 * piece), c.typed[piece]);
+    MoveCursor(78, 10);
+    std::string line;
+    ReadLine(line);
+    EXPECT_EQ(line, c.line) << c.name;
+    EXPECT_EQ(ScreenText(78, 10, 3), "abc") << c.name;
+    EXPECT_EQ(ScreenText(1, 11, 3), c.row11) << c.name;
+    EXPECT_EQ(Console.cursorX, 1) << c.name;
+    EXPECT_EQ(Console.cursorY, 12) << c.name;
+  }
 }
 
 TEST_F(ConsoleTest, ReadKeyGivesExtendedKeysAsTwoCodes) {
   HeadlessType(
       "\x1b[B"
       "a\x1bx");
-  EXPECT_TRUE(KeyPressed());
   const uint8_t expected[] = {0, 80, 'a', 0, 45};
-  for (uint8_t code : expected) EXPECT_EQ(ReadKey(), code);
+  for (uint8_t code : expected) {
+    EXPECT_TRUE(KeyPressed());  // a scan code waiting counts too
+    EXPECT_EQ(ReadKey(), code);
+  }
 }
 
 TEST_F(ConsoleTest, ALoneEscapeIsReadAfterTheShortWait) {
