@@ -126,6 +126,7 @@ void ConsoleSetUp() {
   Console.cursorEnd = 7;
   Console.fullScreen = false;
   Console.keys.clear();
+  Console.scanCodeNext = false;
   Console.previousLine.clear();
   Decoder = NewKeyDecoder(PlatformUtf8());
   Terminal = NewTerminalState(PlatformUtf8() ? TerminalEncoding::Utf8 : TerminalEncoding::Cp437);
@@ -189,7 +190,7 @@ void PresentScreen() {
 
 void PollKeyboard() {
   PresentScreen();
-  if (Console.keys.empty()) PumpInput(0);
+  PumpInput(0);
 }
 
 bool KeyPressed() {
@@ -207,6 +208,7 @@ uint8_t ReadKey() {
   }
   const uint8_t code = Console.keys.front();
   Console.keys.pop_front();
+  Console.scanCodeNext = code == 0 && !Console.scanCodeNext;
   return code;
 }
 

@@ -39,6 +39,7 @@ struct ConsoleState {
   uint8_t cursorEnd;                  // cursor shape: last scan line
   bool fullScreen;                    // the terminal is ours (TakeOverScreen ran)
   std::deque<uint8_t> keys;           // decoded key codes not yet read
+  bool scanCodeNext;                  // keys' first code is the scan code after a 0 ReadKey gave
   std::string previousLine;           // the last line ReadLine returned
 };
 extern ConsoleState Console;

@@ -6,6 +6,8 @@
 // request is also where a waiting Ctrl-C breaks the program.
 #include "screen/display.h"
 
+#include <cstddef>
+
 #include "screen/console.h"
 #include "screen/platform.h"
 
@@ -16,12 +18,15 @@ namespace {
 
 constexpr uint8_t BreakCode = 3;
 
-// The status request: lights brought in line, then the break check.
+// The status request: lights brought in line, then the break check on the
+// first key in the keyboard buffer. The scan code that ReadKey holds back after
+// an extended key's 0 has left that buffer already, so the check looks past it.
 void StatusRequest() {
   PlatformShowKeyboardLights(KeyboardStatus);
   PollKeyboard();
-  if (!Console.keys.empty() && Console.keys.front() == BreakCode) {
-    Console.keys.pop_front();
+  const size_t first = Console.scanCodeNext ? 1 : 0;
+  if (Console.keys.size() > first && Console.keys[first] == BreakCode) {
+    Console.keys.erase(Console.keys.begin() + static_cast<std::ptrdiff_t>(first));
     EndProgram(255);
   }
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
+
 #include "screen/console.h"
 #include "tests/headless.h"
 
@@ -67,31 +70,39 @@ TEST(DisplayTest, LightsFollowOnlyTheSwitchingOnOperations) {
   EXPECT_EQ(KeyboardStatus, 0x60);  // Caps never changed
 }
 
+// The break check sees the keyboard buffer: a scan code that ReadKey holds
+// back after an extended key's 0 is no longer in it (NUL, Ctrl-Space, is the
+// extended key with scan code 3).
 TEST(DisplayTest, CtrlCFirstInTheQueueBreaksOnlyInTheSwitchingOnOperations) {
+  using namespace std::string_view_literals;
   struct Case {
     const char* name;
     void (*operation)();
-    const char* typed;
+    std::string_view typed;
+    int readFirst;  // codes read with ReadKey before the operation
     std::optional<int> exitCode;
     size_t keysLeft;
   } cases[] = {
-      {"num on", NumLockOn,
-       "\x03"
-       "a",
-       255, 1},
-      {"scroll on", ScrollLockOn, "\x03", 255, 0},
-      {"num off", NumLockOff, "\x03", std::nullopt, 1},
-      {"scroll off", ScrollLockOff, "\x03", std::nullopt, 1},
-      {"not first", NumLockOn, "a\x03", std::nullopt, 2},
-      {"extended key first", ScrollLockOn, "\x1b[B\x03", std::nullopt, 3},
+      {"num on", NumLockOn, "\003a"sv, 0, 255, 1},
+      {"scroll on", ScrollLockOn, "\x03"sv, 0, 255, 0},
+      {"num off", NumLockOff, "\x03"sv, 0, std::nullopt, 1},
+      {"scroll off", ScrollLockOff, "\x03"sv, 0, std::nullopt, 1},
+      {"not first", NumLockOn, "a\x03"sv, 0, std::nullopt, 2},
+      {"extended key first", ScrollLockOn, "\x1b[B\x03"sv, 0, std::nullopt, 3},
+      {"scan code 3 held back", NumLockOn, "\0"sv, 1, std::nullopt, 1},
+      {"Ctrl-C after a held-back scan code", NumLockOn, "\0\x03"sv, 1, 255, 1},
+      {"Ctrl-C after the held-back Down", ScrollLockOn, "\x1b[B\x03"sv, 1, 255, 1},
+      {"scan code read, Ctrl-C next", NumLockOn, "\x1b[B\x03"sv, 2, 255, 0},
   };
   for (const Case& c : cases) {
     HeadlessReset();
     HeadlessType(c.typed);
     HeadlessTypeAt(1000000, "k");
     KeyPressed();
+    for (int read = 0; read < c.readFirst; ++read) ReadKey();
     EXPECT_EQ(HeadlessCall(c.operation), c.exitCode) << c.name;
     EXPECT_EQ(Console.keys.size(), c.keysLeft) << c.name;
+    EXPECT_EQ(HeadlessStdout() + HeadlessStderr(), "") << c.name;  // a break says nothing
   }
 }
 
