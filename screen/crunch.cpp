@@ -4,6 +4,7 @@
 #include "screen/console.h"
 
 void UncrunchImage(const CrunchedImage& image, int destination) {
+  if (image.length == 0) return;
   TextAttribute attribute = 0;
   int position = destination;
   int lineStart = destination;

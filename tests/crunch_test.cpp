@@ -174,4 +174,20 @@ TEST(UncrunchImageTest, LeavesTheConsoleCursorAndColoursAlone) {
   EXPECT_EQ(Console.cursorX, 11);
 }
 
+// On the full screen the drawn cells are on the terminal when the call
+// returns; an empty picture returns at once and presents nothing, not even
+// console writes made before it.
+TEST(UncrunchImageTest, TheDrawnCellsAreOnTheTerminalWhenItReturns) {
+  HeadlessReset();
+  TakeOverScreen();
+  DelayMs(0);
+  const size_t frames = HeadlessTimeline().size();
+  Draw({15, 16, 'A'}, 0);
+  ASSERT_EQ(HeadlessTimeline().size(), frames + 1);
+  EXPECT_EQ(HeadlessTimeline().back().cells[0], (ScreenCell{'A', 0x0F}));
+  WriteText("w");
+  Draw({15, 16, 'B'}, 1, 0);
+  EXPECT_EQ(HeadlessTimeline().size(), frames + 1);
+}
+
 }  // namespace
