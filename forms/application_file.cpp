@@ -20,9 +20,10 @@
 //   the number of the line being written (1 for the first), 0 for creation
 //   and close. Both are shown in hexadecimal.
 //
-// A write interrupted by a signal (EINTR) is made again, and a partial write
-// is continued with the bytes the disk has not taken yet; nothing else is
-// retried, and nothing is removed: what was written stays on disk.
+// A write that a signal interrupted before it wrote anything (EINTR) is made
+// again. A write of which the disk takes fewer bytes than given is code 101 at
+// once; nothing is retried, and nothing is removed: what was written stays on
+// disk.
 #include "forms/application_file.h"
 
 #include <fcntl.h>
@@ -165,24 +166,18 @@ int CreationErrorCode(int error) {
   RunTimeError(code, segment, offset, what + " " + ApplicationFile.name + ": " + reason);
 }
 
-// Writes one line, continuing after a partial write.
+// Writes one line in one write, which the disk must take whole.
 void WriteLine(const std::string& line, uint16_t number) {
-  const char* rest = line.data();
-  size_t left = line.size();
-  while (left > 0) {
-    const ssize_t written = write(ApplicationFile.descriptor, rest, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      const std::string reason = written < 0
-                                     ? std::strerror(errno)
-                                     : "the disk took " + std::to_string(line.size() - left) +
-                                           " of " + std::to_string(line.size()) + " bytes";
-      Fail(DiskFull, WriteSegment, number, "cannot write line " + std::to_string(number) + " of",
-           reason);
-    }
-    rest += written;
-    left -= static_cast<size_t>(written);
-  }
+  ssize_t written;
+  do {
+    written = write(ApplicationFile.descriptor, line.data(), line.size());
+  } while (written < 0 && errno == EINTR);
+  if (written == static_cast<ssize_t>(line.size())) return;
+  const std::string reason = written < 0 ? std::strerror(errno)
+                                         : "the disk took " + std::to_string(written) + " of " +
+                                               std::to_string(line.size()) + " bytes";
+  Fail(DiskFull, WriteSegment, number, "cannot write line " + std::to_string(number) + " of",
+       reason);
 }
 
 // Writes line `number` of `file`'s layout with its CR LF, setting an empty

@@ -215,8 +215,8 @@ TEST_F(ApplicationFileTest, AFullDiskIsCode101AtTheLineNotTaken) {
       << HeadlessStderr();
 }
 
-// A file size limit makes the disk take part of a line (the rest is tried
-// again and refused) or none of it; what was written stays.
+// A file size limit makes the disk take part of a line, or none of it: either
+// is code 101 at that line at once, and what was written stays.
 TEST_F(ApplicationFileTest, AShortWriteIsCode101AndKeepsWhatWasWritten) {
   FormAnswersRecord longAlias;
   longAlias.alias = std::string(126, 'a');
@@ -224,10 +224,11 @@ TEST_F(ApplicationFileTest, AShortWriteIsCode101AndKeepsWhatWasWritten) {
     FormAnswersRecord answers;
     rlim_t limit;
     int line;
+    std::string reason;
   } cases[] = {
-      {longAlias, 100, 3},  // inside line 3
-      {{}, 600, 0x1F},      // inside line 31
-      {{}, 599, 0x1F},      // exactly before line 31
+      {longAlias, 100, 3, "the disk took 62 of 138 bytes"},  // inside line 3
+      {{}, 600, 0x1F, "the disk took 1 of 51 bytes"},        // inside line 31
+      {{}, 599, 0x1F, std::strerror(EFBIG)},                 // exactly before line 31
   };
   struct rlimit saved {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -243,9 +244,9 @@ TEST_F(ApplicationFileTest, AShortWriteIsCode101AndKeepsWhatWasWritten) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     EXPECT_EQ(code, 101) << c.limit;
     EXPECT_EQ(HeadlessStdout(), Report(101, 2, c.line)) << c.limit;
-    EXPECT_NE(HeadlessStderr().find("DISTRO.APP: " + std::string(std::strerror(EFBIG))),
-              std::string::npos)
-        << HeadlessStderr();
+    EXPECT_EQ(HeadlessStderr(), "zymapp: cannot write line " + std::to_string(c.line) +
+                                    " of DISTRO.APP: " + c.reason + "\n")
+        << c.limit;
     EXPECT_EQ(FileBytes("DISTRO.APP"), expected.substr(0, c.limit)) << c.limit;
     close(ApplicationFile.descriptor);
     ApplicationFile = {};
