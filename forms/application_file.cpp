@@ -48,7 +48,8 @@ struct LayoutLine {
 
 using Answers = FormAnswersRecord;
 
-constexpr LayoutLine DistroLayout[] = {
+// The lines from the title to the heading of the reasons.
+constexpr LayoutLine DistroHead[] = {
     {"ZYMBRAL DiSTRo SiTE APPLiCATioN...", nullptr},
     {"", nullptr},
     {"ALIAS   : ", &Answers::alias},
@@ -61,9 +62,45 @@ constexpr LayoutLine DistroLayout[] = {
     {"USERS/LD: ", &Answers::detail5},
     {"", nullptr},
     {"I think I should be a distro site because...", nullptr},
+};
+
+constexpr LayoutLine CourierHead[] = {
+    {"ZYMBRAL CoURiER APPLiCATioN...", nullptr},
+    {"", nullptr},
+    {"ALIAS       : ", &Answers::alias},
+    {"NAME        : ", &Answers::realName},
+    {"PHONE #     : ", &Answers::detail2},
+    {"ADDRESS     : ", &Answers::homeDetail},
+    {"City/St/zip : ", &Answers::detail1},
+    {"Affiliations: ", &Answers::detail3},
+    {"            : ", &Answers::detail4},
+    {"", nullptr},
+    {"I think I should be a courier because...", nullptr},
+};
+
+constexpr LayoutLine ArtistHead[] = {
+    {"ZYMBRAL ARTiST APPLiCATioN...", nullptr},
+    {"", nullptr},
+    {"Alias        : ", &Answers::alias},
+    {"Name         : ", &Answers::realName},
+    {"Address      : ", &Answers::homeDetail},
+    {"City/St/zip  : ", &Answers::detail1},
+    {"Vouchers     : ", &Answers::detail3},
+    {"Years at Work: ", &Answers::detail4},
+    {"", nullptr},
+    {"I think I should be a ZYMBRAL ANSi artist because...", nullptr},
+};
+
+// Every file: a blank line after the heading, then the two reason lines.
+constexpr LayoutLine ReasonLines[] = {
     {"", nullptr},
     {"", &Answers::reason1},
     {"", &Answers::reason2},
+};
+
+// After the reasons. The distribution-site form asks for no postal address,
+// so its file leaves lines for one to be written in by hand.
+constexpr LayoutLine DistroTail[] = {
     {"", nullptr},
     {"", nullptr},
     {"HOME ADDRESS:______________________________________", nullptr},
@@ -78,42 +115,7 @@ constexpr LayoutLine DistroLayout[] = {
     {"write your address on it, and mail it to...", nullptr},
 };
 
-constexpr LayoutLine CourierLayout[] = {
-    {"ZYMBRAL CoURiER APPLiCATioN...", nullptr},
-    {"", nullptr},
-    {"ALIAS       : ", &Answers::alias},
-    {"NAME        : ", &Answers::realName},
-    {"PHONE #     : ", &Answers::detail2},
-    {"ADDRESS     : ", &Answers::homeDetail},
-    {"City/St/zip : ", &Answers::detail1},
-    {"Affiliations: ", &Answers::detail3},
-    {"            : ", &Answers::detail4},
-    {"", nullptr},
-    {"I think I should be a courier because...", nullptr},
-    {"", nullptr},
-    {"", &Answers::reason1},
-    {"", &Answers::reason2},
-    {"", nullptr},
-    {"", nullptr},
-    {"", nullptr},
-    {"Okay.  You've finished the hard part.  Now, print this application", nullptr},
-    {"and mail it to...", nullptr},
-};
-
-constexpr LayoutLine ArtistLayout[] = {
-    {"ZYMBRAL ARTiST APPLiCATioN...", nullptr},
-    {"", nullptr},
-    {"Alias        : ", &Answers::alias},
-    {"Name         : ", &Answers::realName},
-    {"Address      : ", &Answers::homeDetail},
-    {"City/St/zip  : ", &Answers::detail1},
-    {"Vouchers     : ", &Answers::detail3},
-    {"Years at Work: ", &Answers::detail4},
-    {"", nullptr},
-    {"I think I should be a ZYMBRAL ANSi artist because...", nullptr},
-    {"", nullptr},
-    {"", &Answers::reason1},
-    {"", &Answers::reason2},
+constexpr LayoutLine MailItTail[] = {
     {"", nullptr},
     {"", nullptr},
     {"", nullptr},
@@ -129,16 +131,18 @@ constexpr LayoutLine AddressLines[] = {
     {"                            Cedarville, XX  00000", nullptr},
 };
 
+// A file is written as head, ReasonLines, tail, AddressLines.
 struct FileKind {
   const char* name;
-  std::span<const LayoutLine> layout;  // followed by AddressLines
-  bool noneForEmptyDetail3;            // an empty detail3 becomes "NoNE!"
+  std::span<const LayoutLine> head;
+  std::span<const LayoutLine> tail;
+  bool noneForEmptyDetail3;  // an empty detail3 becomes "NoNE!"
 };
 
 constexpr FileKind FileKinds[3] = {
-    {"DISTRO.APP", DistroLayout, true},
-    {"COURIER.APP", CourierLayout, false},
-    {"ARTIST.APP", ArtistLayout, true},
+    {"DISTRO.APP", DistroHead, DistroTail, true},
+    {"COURIER.APP", CourierHead, MailItTail, false},
+    {"ARTIST.APP", ArtistHead, MailItTail, true},
 };
 
 constexpr uint16_t CreationSegment = 1;
@@ -218,7 +222,8 @@ void WriteApplicationFile(int16_t kind) {
   const FileKind& file = FileKinds[kind - 1];
   CreateApplicationFile(kind);
   uint16_t number = 0;
-  for (const LayoutLine& line : file.layout) WriteLayoutLine(file, line, ++number);
-  for (const LayoutLine& line : AddressLines) WriteLayoutLine(file, line, ++number);
+  for (std::span<const LayoutLine> part : {file.head, std::span<const LayoutLine>(ReasonLines),
+                                           file.tail, std::span<const LayoutLine>(AddressLines)})
+    for (const LayoutLine& line : part) WriteLayoutLine(file, line, ++number);
   CloseApplicationFile();
 }

@@ -75,22 +75,7 @@ inline std::string ExpectedApplicationFile(int kind, const FormAnswersRecord& a)
              "MEGS    : " + a.detail4,
              "USERS/LD: " + a.detail5,
              "",
-             "I think I should be a distro site because...",
-             "",
-             a.reason1,
-             a.reason2,
-             "",
-             "",
-             "HOME ADDRESS:" + underscores,
-             "",
-             "CITY/STATE  :" + underscores,
-             "",
-             "ZIP CODE    :_____-____",
-             "",
-             "",
-             "",
-             "Okay.  You've finished the hard part.  Now, print this application,",
-             "write your address on it, and mail it to..."};
+             "I think I should be a distro site because..."};
   } else if (kind == 2) {
     lines = {"ZYMBRAL CoURiER APPLiCATioN...",
              "",
@@ -102,15 +87,7 @@ inline std::string ExpectedApplicationFile(int kind, const FormAnswersRecord& a)
              "Affiliations: " + a.detail3,
              std::string(12, ' ') + ": " + a.detail4,
              "",
-             "I think I should be a courier because...",
-             "",
-             a.reason1,
-             a.reason2,
-             "",
-             "",
-             "",
-             "Okay.  You've finished the hard part.  Now, print this application",
-             "and mail it to..."};
+             "I think I should be a courier because..."};
   } else {
     lines = {"ZYMBRAL ARTiST APPLiCATioN...",
              "",
@@ -121,15 +98,19 @@ inline std::string ExpectedApplicationFile(int kind, const FormAnswersRecord& a)
              "Vouchers     : " + none,
              "Years at Work: " + a.detail4,
              "",
-             "I think I should be a ZYMBRAL ANSi artist because...",
-             "",
-             a.reason1,
-             a.reason2,
-             "",
-             "",
-             "",
-             "Okay.  You've finished the hard part.  Now, print this application",
-             "and mail it to..."};
+             "I think I should be a ZYMBRAL ANSi artist because..."};
+  }
+  lines.insert(lines.end(), {"", a.reason1, a.reason2, "", ""});
+  if (kind == 1) {
+    lines.insert(lines.end(),
+                 {"HOME ADDRESS:" + underscores, "", "CITY/STATE  :" + underscores, "",
+                  "ZIP CODE    :_____-____", "", "", "",
+                  "Okay.  You've finished the hard part.  Now, print this application,",
+                  "write your address on it, and mail it to..."});
+  } else {
+    lines.insert(lines.end(),
+                 {"", "Okay.  You've finished the hard part.  Now, print this application",
+                  "and mail it to..."});
   }
   lines.push_back(std::string(33, ' ') + "QuillShade");
   lines.push_back(std::string(26, ' ') + "ZYMBRAL Public Relations");
