@@ -204,9 +204,13 @@ TEST_F(FormEntryTest, NoticeThenFileThenKeyPrompt) {
     EXPECT_EQ(FileBytes(ApplicationFileName(kind)), ExpectedApplicationFile(kind, typed));
 
     const std::string notice = "WRiTiNG YoUR APPLiCATioN...";
+    const std::string promptText = "LiKE...SMASH A KEY";
     std::vector<int> noticeColours;
     bool promptShown = false;
+    std::vector<const HeadlessFrame*> promptFrames;
     for (const HeadlessFrame& frame : HeadlessTimeline()) {
+      const size_t promptAt = Text(frame.cells, 1, 1, 80).find(promptText);
+      if (promptAt == 5 - 1) promptFrames.push_back(&frame);
       if (Text(frame.cells, 1, 1, int(notice.size())) == notice) {
         const int colour = Cell(frame.cells, 1, 1).attribute & 0x0F;
         EXPECT_EQ(Cell(frame.cells, 1, 1).attribute & 0x70, 0);
@@ -220,6 +224,17 @@ TEST_F(FormEntryTest, NoticeThenFileThenKeyPrompt) {
     }
     EXPECT_EQ(noticeColours, (std::vector<int>{9, 3, 11, 3, 9}));
     EXPECT_TRUE(promptShown);
+    // The prompt's colours: the text first all in the base colour 8, then the
+    // highlight's first step over its first three characters in edge 7,
+    // centre 15, edge 7.
+    ASSERT_GE(promptFrames.size(), 2u);
+    const auto colour = [](const HeadlessFrame* frame, int x) {
+      return Cell(frame->cells, x, 1).attribute & 0x0F;
+    };
+    for (int x = 5; x < 5 + int(promptText.size()); ++x) EXPECT_EQ(colour(promptFrames[0], x), 8);
+    EXPECT_EQ((std::vector<int>{colour(promptFrames[1], 5), colour(promptFrames[1], 6),
+                                colour(promptFrames[1], 7), colour(promptFrames[1], 8)}),
+              (std::vector<int>{7, 15, 7, 8}));
   }
 }
 
