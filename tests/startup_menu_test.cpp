@@ -5,7 +5,9 @@
 #include "app/startup.h"
 #include "app/state.h"
 #include "screen/console.h"
+#include "tests/application_files.h"
 #include "tests/headless.h"
+#include "tests/timeline.h"
 
 namespace {
 
@@ -54,6 +56,9 @@ TEST(StartupTest, SwitchesAndTheInteractiveRun) {
 TEST(StartupTest, TheHiddenSwitchIsBuiltFromPrefixAndSuffix) {
   EXPECT_EQ(std::string(DedicationPrefix).size(), 5u);
   EXPECT_EQ(std::string(DedicationSuffixText).size(), 3u);
+  // Printable and without blanks, or the argument splitting would cut it.
+  for (char character : std::string(DedicationPrefix) + DedicationSuffixText)
+    EXPECT_TRUE(character > ' ' && character < 127) << int(character);
   HeadlessReset();
   HeadlessType("k");
   HeadlessRunProgram({"/?"});
@@ -125,6 +130,70 @@ TEST(MainMenuTest, ItemsAreDrawnInTheirColoursAtTheirPlaces) {
       EXPECT_EQ(ScreenAt(entry.x + 2 + static_cast<int>(index), entry.y).attribute, c.text);
   }
   EXPECT_EQ(Console.attribute, 0x7A);  // the menu waits in the last highlight's colours
+}
+
+// The interactive run waits in the menu with the screen exactly as a redraw
+// from text 7 on background 0 leaves it, and the cursor hidden.
+TEST(StartupTest, TheInteractiveRunShowsTheMenuOnTheMainPicture) {
+  HeadlessReset();
+  HeadlessTypeAt(1000, "-k");
+  EXPECT_EQ(HeadlessRunProgram({}), 0);
+  const ScreenCells menu = ScratchScreen([] {
+    SetTextColor(7);
+    SetTextBackground(0);
+    RedrawMainMenu();
+  });
+  EXPECT_EQ(CellsOf(FrameAt(999)), menu);
+  EXPECT_FALSE(FrameAt(999).cursorVisible);
+}
+
+// The side screens' codes, as extended keys and as the plain characters with
+// the same codes: each opens its screen, and the menu comes back with item 1
+// highlighted although item 2 was.
+TEST(MainMenuTest, EachSideScreenCodeOpensItsScreen) {
+  const struct {
+    const char* name;
+    std::string_view key;
+    std::string prompt;  // the text of the screen's key prompt
+  } cases[] = {
+      {"F1", Keys::F1, "HiT ME!"},
+      {"';'", ";", "HiT ME!"},
+      {"Alt-A", Keys::AltA, "LiKE...MAiM A KEY"},
+      {"character 30", "\x1e", "LiKE...MAiM A KEY"},
+      {"character 255", Keys::Hidden, "SEASoNS iN THE ABySS!"},
+  };
+  for (const auto& c : cases) {
+    HeadlessReset();
+    TakeOverScreen();
+    HeadlessType(std::string(Keys::Down) + std::string(c.key) + "k-");
+    RunMainMenu();
+    const HeadlessFrame* shown = FirstFrameWhere([&](const HeadlessFrame& frame) {
+      for (int y = 1; y <= ScreenRows; ++y)
+        if (TextOf(frame, 1, y, ScreenColumns).find(c.prompt) != std::string::npos) return true;
+      return false;
+    });
+    EXPECT_NE(shown, nullptr) << c.name;
+    EXPECT_EQ(MenuSelection, 1) << c.name;
+    EXPECT_EQ(ScreenAt(34, 16).attribute, 0x7C) << c.name;
+    EXPECT_EQ(ScreenAt(34, 17).attribute, 0x74) << c.name;
+  }
+}
+
+// Item 2 selected, Enter: the courier form runs, writes its file, and the
+// menu comes back with item 1 highlighted.
+using MainMenuFormTest = ApplicationFileDirectoryTest;
+TEST_F(MainMenuFormTest, EnterRunsTheSelectedFormThenTheMenuIsRedrawn) {
+  HeadlessReset();
+  TakeOverScreen();
+  std::string keys = std::string(Keys::Down) + std::string(Keys::Enter);
+  for (int field = 0; field < 9; ++field) keys += "\r";  // the courier form's nine fields
+  HeadlessType(keys + "k-");
+  RunMainMenu();
+  EXPECT_EQ(FileBytes("COURIER.APP"), ExpectedApplicationFile(2, {}));
+  EXPECT_FALSE(FileBytes("DISTRO.APP"));
+  EXPECT_EQ(MenuSelection, 1);
+  EXPECT_EQ(ScreenAt(34, 16).attribute, 0x7C);
+  EXPECT_EQ(ScreenAt(34, 17).attribute, 0x74);
 }
 
 TEST(MainMenuTest, RedrawSelectsItemOne) {
