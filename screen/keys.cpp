@@ -61,7 +61,31 @@ int AltScanCode(uint8_t character) {
   if (character >= 'A' && character <= 'Z') return LetterScanCodes[character - 'A'];
   if (character >= '1' && character <= '9') return ScanAlt1 + (character - '1');
   if (character == '0') return ScanAlt1 + 9;
-  return NoKey;
+  // The punctuation keys, so that Alt-minus or Alt-; is never the plain key.
+  switch (character) {
+    case '-':
+      return 130;
+    case '=':
+      return 131;
+    case ']':
+      return 27;
+    case ';':
+      return 39;
+    case '\'':
+      return 40;
+    case '`':
+      return 41;
+    case '\\':
+      return 43;
+    case ',':
+      return 51;
+    case '.':
+      return 52;
+    case '/':
+      return 53;
+    default:
+      return NoKey;
+  }
 }
 
 // Keys whose sequence names them by number: CSI n ~ (and rxvt's n ^, n $ and

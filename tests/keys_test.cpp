@@ -287,6 +287,11 @@ TEST(KeyDecoder, EscBeforeACharacter) {
                    "0"),
             Codes({0, 120, 0, 128, 0, 129}));
 
+  // Alt with a punctuation key gives that key's extended code: Alt-minus is
+  // not the menu's "-", Alt-; not its ";".
+  EXPECT_EQ(Decode("\x1b-\x1b=\x1b;\x1b/\x1b\\\x1b]"),
+            Codes({0, 130, 0, 131, 0, 39, 0, 53, 0, 43, 0, 27}));
+
   // No Alt code: Esc, then the character as it is.
   EXPECT_EQ(Decode("\x1b!"), Codes({27, '!'}));
   EXPECT_EQ(Decode("\x1b\r"), Codes({27, 13}));
