@@ -6,7 +6,8 @@
 //   ESC[0m                   before a message on standard error, so it is readable
 //
 // The terminal's own modes (termios) are put back on every way out: the
-// program's end, a run-time error, the break exit, SIGHUP, SIGTERM.
+// program's end, a run-time error, the break exit, SIGHUP, SIGTERM, and a
+// terminal that can no longer be written to.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <linux/kd.h>
@@ -32,16 +33,16 @@ constexpr char MetaSendsEscapeOff[] = "\x1b[?1036l";
 struct TtyRecord {
   bool utf8;
   bool stdoutIsTerminal;
-  bool raw;              // the terminal is in raw mode and ours
-  struct termios saved;  // its modes before that
-  bool virtualConsole;   // standard input is a Linux console: lights are real
+  bool raw;                          // the terminal is in raw mode and ours
+  struct termios saved;              // its modes before that
+  int signalOutput = STDOUT_FILENO;  // the terminal again, not blocking: for the signal handlers
+  bool virtualConsole;               // standard input is a Linux console: lights are real
 };
 TtyRecord Tty;
 volatile sig_atomic_t Resized = 0;
 
-// Writes all of `bytes` to `fd`. A terminal that has gone away ends the
-// program quietly: nobody is left to read anything.
-void WriteAll(int fd, const char* bytes, size_t count) {
+// Writes all of `bytes` to `fd`; false when `fd` takes no more.
+bool WriteAll(int fd, const char* bytes, size_t count) {
   while (count > 0) {
     const ssize_t written = write(fd, bytes, count);
     if (written < 0) {
@@ -51,23 +52,44 @@ void WriteAll(int fd, const char* bytes, size_t count) {
         poll(&wait, 1, 100);
         continue;
       }
-      _exit(1);
+      return false;
     }
     bytes += written;
     count -= static_cast<size_t>(written);
   }
+  return true;
 }
 
-// Async-signal-safe: used from the signal handlers too.
+// The line discipline as it was. Async-signal-safe.
+void RestoreModes() {
+  while (tcsetattr(STDIN_FILENO, TCSAFLUSH, &Tty.saved) != 0 && errno == EINTR) {
+  }
+}
+
 void RestoreTerminal() {
   if (!Tty.raw) return;
-  write(STDOUT_FILENO, MetaSendsEscapeOff, sizeof MetaSendsEscapeOff - 1);
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &Tty.saved);
+  WriteAll(STDOUT_FILENO, MetaSendsEscapeOff, sizeof MetaSendsEscapeOff - 1);
+  RestoreModes();
   Tty.raw = false;
 }
 
-void OnEndingSignal(int signal) {
+// Output the program cannot go on without. A terminal that has gone away ends
+// the program quietly: nobody is left to read anything.
+void WriteOrEnd(int fd, std::string_view bytes) {
+  if (WriteAll(fd, bytes.data(), bytes.size())) return;
   RestoreTerminal();
+  _exit(1);
+}
+
+// Async-signal-safe. The write never blocks: a terminal that has stopped
+// reading must not keep the program from ending.
+void OnEndingSignal(int signal) {
+  if (Tty.raw) {
+    if (write(Tty.signalOutput, MetaSendsEscapeOff, sizeof MetaSendsEscapeOff - 1) < 0) {
+    }
+    RestoreModes();
+    Tty.raw = false;
+  }
   std::signal(signal, SIG_DFL);
   raise(signal);
 }
@@ -95,18 +117,14 @@ bool EnterRawMode() {
   return tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;
 }
 
-// Line ends for a terminal in raw mode, which does not add the CR itself.
-void WriteText(int fd, std::string_view text) {
-  if (!Tty.raw || !isatty(fd)) {
-    WriteAll(fd, text.data(), text.size());
-    return;
-  }
-  std::string out;
+// Appends `text` for `fd` with its line ends as a terminal in raw mode needs
+// them: it does not add the CR itself.
+void AppendText(std::string& out, int fd, std::string_view text) {
+  const bool addReturns = Tty.raw && isatty(fd);
   for (char character : text) {
-    if (character == '\n') out += '\r';
+    if (character == '\n' && addReturns) out += '\r';
     out += character;
   }
-  WriteAll(fd, out.data(), out.size());
 }
 
 }  // namespace
@@ -137,28 +155,38 @@ bool PlatformTakeTerminal(std::string& why) {
           "; zymapp needs at least 80 x 25";
     return false;
   }
+  // Without raw mode the keys do not come from this terminal: its Meta mode
+  // is left alone, and there are no modes to put back.
   if (EnterRawMode()) {
+    const char* terminal = ttyname(STDOUT_FILENO);
+    const int output = terminal ? open(terminal, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (output >= 0) Tty.signalOutput = output;
     Tty.raw = true;
     std::atexit(RestoreTerminal);
     Catch(SIGHUP, OnEndingSignal);
     Catch(SIGTERM, OnEndingSignal);
     Catch(SIGINT, OnEndingSignal);
     Catch(SIGQUIT, OnEndingSignal);
+    WriteOrEnd(STDOUT_FILENO, MetaSendsEscapeOn);
   }
   Catch(SIGWINCH, OnResize);
-  WriteAll(STDOUT_FILENO, MetaSendsEscapeOn, sizeof MetaSendsEscapeOn - 1);
   return true;
 }
 
-void PlatformWriteTerminal(std::string_view bytes) {
-  WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
+void PlatformWriteTerminal(std::string_view bytes) { WriteOrEnd(STDOUT_FILENO, bytes); }
+
+void PlatformWriteStdout(std::string_view text) {
+  std::string out;
+  AppendText(out, STDOUT_FILENO, text);
+  WriteOrEnd(STDOUT_FILENO, out);
 }
 
-void PlatformWriteStdout(std::string_view text) { WriteText(STDOUT_FILENO, text); }
-
+// A message that standard error does not take changes nothing else: the
+// program still ends with its own code, its terminal put back.
 void PlatformWriteStderr(std::string_view text) {
-  if (Tty.raw && isatty(STDERR_FILENO)) WriteAll(STDERR_FILENO, "\x1b[0m", 4);
-  WriteText(STDERR_FILENO, text);
+  std::string out = Tty.raw && isatty(STDERR_FILENO) ? "\x1b[0m" : "";
+  AppendText(out, STDERR_FILENO, text);
+  WriteAll(STDERR_FILENO, out.data(), out.size());
 }
 
 int PlatformReadInput(uint8_t* buffer, int capacity, int timeoutMs) {

@@ -7,16 +7,23 @@ Each run starts zymapp in its own tmux server (-L) inside a fresh temporary
 working directory, types as a user would (arrows, Enter, the answers, a key
 at each prompt, Alt-X), waiting for each prompt by polling the screen, and
 checks the written file byte for byte, the screen at a few points, the exit
-code, and that the terminal is usable again afterwards.
+code, and that the terminal is usable again afterwards. A few runs need what
+tmux cannot give (the exact bytes sent, a terminal that stops reading): they
+run zymapp on a pseudo-terminal of their own (PTY_RUNS).
 """
 
+import fcntl
 import os
+import pty
+import select
 import shlex
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 WAIT_SECONDS = 15  # for any one thing to appear on the screen
@@ -215,6 +222,78 @@ class Terminal:
             return f.read()
 
 
+class Pty:
+    """zymapp on a pseudo-terminal of 80 x 25 that the test reads itself."""
+
+    def __init__(self, zymapp, directory, stdin=None, environment=UTF8_ENVIRONMENT):
+        self.master, self.slave = pty.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.modes = termios.tcgetattr(self.slave)
+        self.output = b""
+        self.process = subprocess.Popen(
+            [zymapp], cwd=directory, stdin=self.slave if stdin is None else stdin,
+            stdout=self.slave, stderr=self.slave, env=environment, start_new_session=True)
+
+    def read(self, seconds):
+        """Reads what the program sends within `seconds`."""
+        deadline = time.monotonic() + seconds
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.master], [], [], left)[0]:
+                return
+            try:
+                self.output += os.read(self.master, 65536)
+            except OSError:  # the program has ended and closed its side
+                return
+
+    def read_until(self, what, seconds=WAIT_SECONDS):
+        deadline = time.monotonic() + seconds
+        while what not in self.output and time.monotonic() < deadline:
+            self.read(0.05)
+        expect(what in self.output, "waited %gs for %r; the last bytes sent:\n%r" % (
+            seconds, what, self.output[-300:]))
+
+    def keys(self, data):
+        os.write(self.master, data)
+
+    def stall(self):
+        """Fills the terminal's output buffer, as a terminal that stops reading
+        does: the program's next write cannot go through."""
+        writer = os.open(os.ttyname(self.slave), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
+        try:
+            while True:  # until a pause frees no more room
+                written = 0
+                try:
+                    while True:
+                        written += os.write(writer, b"." * 64)
+                except BlockingIOError:
+                    pass
+                if written == 0:
+                    return
+                time.sleep(0.05)
+        finally:
+            os.close(writer)
+
+    def ended(self, seconds=WAIT_SECONDS):
+        """The exit status once the program has ended (-N for signal N), or None."""
+        try:
+            return self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def check_modes_back(self):
+        modes = termios.tcgetattr(self.slave)
+        expect(modes == self.modes, "the terminal's modes are not put back: %r, not %r" % (
+            modes, self.modes))
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.master)
+        os.close(self.slave)
+
+
 def expect(condition, message):
     if not condition:
         raise RunFailed(message)
@@ -367,11 +446,50 @@ def run_input_ends(term):
     check_ended(term, "1")
 
 
+def run_input_not_a_terminal(zymapp, directory):
+    term = Pty(zymapp, directory, stdin=subprocess.DEVNULL)
+    try:
+        code = term.ended()
+        term.read(0.5)
+        expect(code == 1, "exit code %r, not 1" % code)
+        expect(b"zymapp: input ended; stopping" in term.output, "no message: %r" % term.output[-300:])
+        # Without raw mode the xterm Meta mode is not the program's to switch.
+        expect(term.output.count(b"\x1b[?1036h") == term.output.count(b"\x1b[?1036l"),
+               "mode 1036 switched on and not off again")
+    finally:
+        term.close()
+
+
+def run_stalled_terminal(zymapp, directory):
+    term = Pty(zymapp, directory)
+    try:
+        term.read_until(FORM_NAMES[3].encode())
+        term.read(0.3)
+        # SIGTERM while the write is stuck still ends the program, the
+        # terminal's modes put back.
+        term.stall()
+        term.keys(b"\x1b[B")
+        time.sleep(0.3)
+        os.kill(term.process.pid, signal.SIGTERM)
+        code = term.ended(3)
+        expect(code == -signal.SIGTERM, "exit status %r, not killed by SIGTERM" % code)
+        term.check_modes_back()
+    finally:
+        term.close()
+
+
+# Runs on a pseudo-terminal of their own: run(zymapp, directory).
+PTY_RUNS = {
+    "input_not_a_terminal": run_input_not_a_terminal,
+    "stalled_terminal": run_stalled_terminal,
+}
+
 # Runs that need the program started another way: arguments, rows, shell text before it.
 STARTS = {
     "too_small": {"rows": 24},
     "version_inline": {"arguments": ["/?"], "before": "echo before;"},
     "input_ends": {"before": ": |"},
+    "courier_file_refused_stderr_full": {"before": "2>/dev/full"},
 }
 
 RUNS = {
@@ -379,6 +497,8 @@ RUNS = {
     "courier": run_courier,
     "artist_via_side_screens": run_artist_via_side_screens,
     "courier_file_refused": run_courier_file_refused,
+    # Standard error that takes nothing: the report and exit code still stand.
+    "courier_file_refused_stderr_full": run_courier_file_refused,
     "sigterm": run_sigterm,
     "sighup": run_sighup,
     "too_small": run_too_small,
@@ -388,18 +508,23 @@ RUNS = {
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in RUNS:
-        sys.exit("usage: forms_e2e.py ZYMAPP {%s}" % ",".join(RUNS))
+    if len(sys.argv) != 3 or sys.argv[2] not in {**RUNS, **PTY_RUNS}:
+        sys.exit("usage: forms_e2e.py ZYMAPP {%s}" % ",".join([*RUNS, *PTY_RUNS]))
     zymapp, run = os.path.abspath(sys.argv[1]), sys.argv[2]
     directory = tempfile.mkdtemp(prefix="zymapp-e2e-")
-    term = Terminal(zymapp, directory, run, **STARTS.get(run, {}))
+    term = None
     try:
-        RUNS[run](term)
+        if run in PTY_RUNS:
+            PTY_RUNS[run](zymapp, directory)
+        else:
+            term = Terminal(zymapp, directory, run, **STARTS.get(run, {}))
+            RUNS[run](term)
     except RunFailed as failure:
         print("FAILED %s: %s" % (run, failure))
         sys.exit(1)
     finally:
-        term.close()
+        if term:
+            term.close()
         shutil.rmtree(directory, ignore_errors=True)
     print("passed " + run)
 
