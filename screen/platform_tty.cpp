@@ -40,6 +40,9 @@ struct TtyRecord {
 };
 TtyRecord Tty;
 volatile sig_atomic_t Resized = 0;
+// The resize handler writes a byte here, so that a resize that comes just
+// before the program waits for input still ends the wait.
+int ResizePipe[2] = {-1, -1};
 
 // Writes all of `bytes` to `fd`; false when `fd` takes no more.
 bool WriteAll(int fd, const char* bytes, size_t count) {
@@ -94,7 +97,13 @@ void OnEndingSignal(int signal) {
   raise(signal);
 }
 
-void OnResize(int) { Resized = 1; }
+void OnResize(int) {
+  const int saved = errno;
+  Resized = 1;
+  if (write(ResizePipe[1], "", 1) < 0) {
+  }
+  errno = saved;
+}
 
 void Catch(int signal, void (*handler)(int)) {
   struct sigaction action {};
@@ -169,6 +178,8 @@ bool PlatformTakeTerminal(std::string& why) {
     Catch(SIGQUIT, OnEndingSignal);
     WriteOrEnd(STDOUT_FILENO, MetaSendsEscapeOn);
   }
+  // Without the pipe a resize is still redrawn, only at the next wait that ends.
+  if (pipe2(ResizePipe, O_NONBLOCK | O_CLOEXEC) != 0) ResizePipe[0] = ResizePipe[1] = -1;
   Catch(SIGWINCH, OnResize);
   return true;
 }
@@ -190,10 +201,16 @@ void PlatformWriteStderr(std::string_view text) {
 }
 
 int PlatformReadInput(uint8_t* buffer, int capacity, int timeoutMs) {
-  struct pollfd input = {STDIN_FILENO, POLLIN, 0};
-  const int ready = poll(&input, 1, timeoutMs);
+  // Standard input, and the resize handler's pipe: a resize ends the wait.
+  struct pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {ResizePipe[0], POLLIN, 0}};
+  const int ready = poll(waits, 2, timeoutMs);
   if (ready < 0) return errno == EINTR ? 0 : -1;
-  if (ready == 0) return 0;
+  if (waits[1].revents != 0) {
+    char drained[64];
+    while (read(ResizePipe[0], drained, sizeof drained) > 0) {
+    }
+  }
+  if (waits[0].revents == 0) return 0;
   const ssize_t count = read(STDIN_FILENO, buffer, static_cast<size_t>(capacity));
   if (count < 0) return errno == EINTR || errno == EAGAIN ? 0 : -1;
   return count == 0 ? -1 : static_cast<int>(count);

@@ -465,8 +465,18 @@ def run_stalled_terminal(zymapp, directory):
     try:
         term.read_until(FORM_NAMES[3].encode())
         term.read(0.3)
+        # A resize while the program's write is stuck: redrawn once the
+        # terminal reads again, without waiting for a key.
+        term.stall()
+        term.keys(b"\x1b[B")
+        time.sleep(0.3)
+        os.kill(term.process.pid, signal.SIGWINCH)
+        time.sleep(0.1)
+        term.output = b""
+        term.read_until(b"\x1b[2J", seconds=3)
         # SIGTERM while the write is stuck still ends the program, the
         # terminal's modes put back.
+        term.read(0.3)
         term.stall()
         term.keys(b"\x1b[B")
         time.sleep(0.3)
