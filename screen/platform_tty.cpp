@@ -136,11 +136,23 @@ void AppendText(std::string& out, int fd, std::string_view text) {
   }
 }
 
+// The locale's character set is UTF-8. A locale that names UTF-8 but is not
+// installed (setlocale refuses it) still says what the terminal speaks.
+bool LocaleIsUtf8() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr)
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0')
+      return strcasestr(value, "UTF-8") != nullptr || strcasestr(value, "UTF8") != nullptr;
+  }
+  return false;
+}
+
 }  // namespace
 
 void PlatformOpen() {
-  std::setlocale(LC_CTYPE, "");
-  Tty.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  Tty.utf8 = LocaleIsUtf8();
   Tty.stdoutIsTerminal = isatty(STDOUT_FILENO);
   int flags = 0;
   Tty.virtualConsole = ioctl(STDIN_FILENO, KDGKBLED, &flags) == 0;

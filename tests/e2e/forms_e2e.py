@@ -460,6 +460,20 @@ def run_input_not_a_terminal(zymapp, directory):
         term.close()
 
 
+def run_unknown_utf8_locale(zymapp, directory):
+    # A locale that names UTF-8 but is not installed still means a UTF-8 terminal.
+    environment = dict(os.environ, LANG="xx_XX.UTF-8")
+    environment.pop("LC_ALL", None)
+    environment.pop("LC_CTYPE", None)
+    term = Pty(zymapp, directory, environment=environment)
+    try:
+        term.read_until(FORM_NAMES[3].encode())
+        expect(b"\xe2\x96\x84" in term.output and b"\xdc" not in term.output,
+               "the menu is not sent in UTF-8: %r" % term.output[:300])
+    finally:
+        term.close()
+
+
 def run_stalled_terminal(zymapp, directory):
     term = Pty(zymapp, directory)
     try:
@@ -491,6 +505,7 @@ def run_stalled_terminal(zymapp, directory):
 # Runs on a pseudo-terminal of their own: run(zymapp, directory).
 PTY_RUNS = {
     "input_not_a_terminal": run_input_not_a_terminal,
+    "unknown_utf8_locale": run_unknown_utf8_locale,
     "stalled_terminal": run_stalled_terminal,
 }
 
