@@ -92,15 +92,17 @@ void AppendGlyph(std::string& out, uint8_t character, TerminalEncoding encoding)
     return;
   }
   // Raw code page 437, but the bytes that every ANSI terminal obeys as
-  // controls (NUL, BEL, BS, TAB, LF, FF, CR, the charset shifts SO and SI,
+  // controls (NUL, BEL, BS, TAB, LF, VT, FF, CR, the charset shifts SO and SI,
   // ESC) would move, ring or switch glyph sets instead of showing a glyph:
-  // those go as blanks.
+  // those go as blanks. (VT and FF are line feeds to VT100-style terminals:
+  // on the last row they would scroll the screen.)
   switch (character) {
     case 0:
     case 7:
     case 8:
     case 9:
     case 10:
+    case 11:
     case 12:
     case 13:
     case 14:

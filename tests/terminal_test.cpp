@@ -85,6 +85,7 @@ TEST(RenderTest, GlyphsPerEncoding) {
       {254, "\xe2\x96\xa0", "\xfe"},
       {255, "\xc2\xa0", "\xff"},
       {27, "\xe2\x86\x90", " "},
+      {11, "\xe2\x99\x82", " "},
       {13, "\xe2\x99\xaa", " "},
       {14, "\xe2\x99\xab", " "},
       {0x82, "\xc3\xa9", "\x82"},
@@ -128,6 +129,11 @@ void ScriptedRun(bool withC1Bytes) {
   MoveCursor(75, 25);
   SetTextColor(14);
   WriteText("bottom");  // writes the last cell, wraps and scrolls
+  DelayMs(10);
+  // The control bytes' glyphs on the last row, where one that a terminal
+  // obeys as a line feed would scroll the screen.
+  MoveCursor(1, 25);
+  for (int character = 1; character < 32; ++character) WriteText(static_cast<uint8_t>(character));
   DelayMs(10);
   CursorOn();
   SetTextColor(2);
