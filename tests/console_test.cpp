@@ -151,7 +151,7 @@ TEST_F(ConsoleTest, ReadLineEditing) {
       {"code page 437 above 127", "", "\xc3\xa9\xe2\x96\x91\xc2\xa0\r", "\x82\xb0\xff"},
       {"lf ends line", "", "ab\n", "ab"},
       {"typed glyphs of control codes are dropped", "", "a \xe2\x99\xaa b\xe2\x98\xba c\r",
-       "a  bc"},
+       "a  b c"},
   };
   for (const LineCase& c : cases) {
     HeadlessReset();
