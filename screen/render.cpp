@@ -48,8 +48,15 @@ void PutGlyph(TerminalState& terminal, int index, ScreenCell cell, std::string& 
 
 // The bottom-right cell: written in column 79 and pushed into column 80 by an
 // insert, so no terminal wraps or scrolls; then column 79 is written again.
+// The insert shifts the rest of the row, which on a terminal wider than 80
+// columns would carry the old column 80 beyond it: the row is first erased
+// from column 80 on, in the default colours that the full redraw's clear
+// leaves there.
 void PutBottomRight(TerminalState& terminal, const ScreenCell* cells, std::string& out) {
   const int last = ScreenCellCount - 1;
+  MoveTo(terminal, ScreenRows - 1, ScreenColumns - 1, out);
+  out += "\x1b[0m\x1b[K";
+  terminal.sgr = -1;
   MoveTo(terminal, ScreenRows - 1, ScreenColumns - 2, out);
   UseColour(terminal, cells[last].attribute, out);
   AppendGlyph(out, cells[last].character, terminal.encoding);

@@ -6,6 +6,7 @@
 //   ESC[0;fg;bg[;5]m      colours (SGR): PC colour order mapped to ANSI;
 //                         bright foregrounds as 90-97 (UTF-8) or 1;30-37 (code page 437)
 //   ESC[@                 insert (ICH), to fill the bottom-right cell without a scroll
+//   ESC[0m ESC[K          erase the bottom row from column 80 on, before that insert
 //   ESC[?25l / ESC[?25h   cursor hidden / shown
 // Every row is positioned explicitly: nothing relies on the terminal's own
 // wrap at column 80, which terminals perform at different moments.

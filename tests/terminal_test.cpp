@@ -3,6 +3,7 @@
 // a real terminal emulator, that the terminal ends up showing the model.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <vterm.h>
 
 #include <filesystem>
 
@@ -105,7 +106,34 @@ TEST(RenderTest, BottomRightCellIsPushedInWithInsertAndNeverWrittenInColumn80) {
   console.cells[ScreenCellCount - 1] = {'Z', 0x07};
   std::string out;
   RenderScreen(terminal, console, out);
-  EXPECT_EQ(out, "\x1b[25;79HZ\x1b[25;79H\x1b[@ \x1b[1;1H");
+  EXPECT_EQ(out,
+            "\x1b[25;80H\x1b[0m\x1b[K"
+            "\x1b[25;79H\x1b[0;37;40mZ\x1b[25;79H\x1b[@ \x1b[1;1H");
+}
+
+// On a terminal wider than 80 columns the insert that fills the bottom-right
+// cell shifts the rest of the row: what lies beyond column 80 must stay blank.
+TEST(RenderTest, TheBottomRightCellLeavesAWiderTerminalBlankBeyondColumn80) {
+  VTerm* vt = vterm_new(30, 100);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  ConsoleState console = BlankConsole();
+  TerminalState terminal = NewTerminalState(TerminalEncoding::Utf8);
+  for (const uint8_t letter : {'A', 'B', 'C'}) {
+    for (int column = 0; column < ScreenColumns; ++column)
+      console.cells[ScreenCellCount - ScreenColumns + column] = {letter, 0x1E};
+    std::string out;
+    RenderScreen(terminal, console, out);
+    vterm_input_write(vt, out.data(), out.size());
+  }
+  for (int column = 78; column < 100; ++column) {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen, VTermPos{24, column}, &cell);
+    const uint32_t expected = column < ScreenColumns ? 'C' : 0;
+    EXPECT_EQ(cell.chars[0], expected) << "column " << column + 1;
+  }
+  vterm_free(vt);
 }
 
 // A scripted full-screen run that touches every path of the renderer; the
