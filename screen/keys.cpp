@@ -6,7 +6,7 @@
 //   ESC [ ...           CSI: parameter and intermediate bytes until a final byte
 //   ESC [ [             the Linux console's F1-F5, one letter to come
 //   ESC [ M ...         a mouse report, three raw bytes in all after the M
-//   ESC O ...           SS3: like CSI
+//   ESC O ...           SS3: like CSI; also the keypad's keys in application mode
 //   C2-F4 ...           a UTF-8 character
 // A sequence that fills the buffer is too long to be a key: its bytes are then
 // skipped until its final byte, and it is dropped whole.
@@ -189,6 +189,17 @@ int Ss3ScanCode(const KeyDecoder& decoder, uint8_t final) {
   return PlainParameters(decoder) ? LetteredKeyScanCode(final) : NoKey;
 }
 
+// The character of a keypad key in application mode (DECKPAM, which an
+// earlier program may have left on): SS3 with j-y (* + , - . / 0-9), M (Enter)
+// or X (=). NoKey for any other SS3 sequence.
+int KeypadCharacter(const KeyDecoder& decoder, uint8_t final) {
+  if (!PlainParameters(decoder)) return NoKey;
+  if (final >= 'j' && final <= 'y') return "*+,-./0123456789"[final - 'j'];
+  if (final == 'M') return '\r';
+  if (final == 'X') return '=';
+  return NoKey;
+}
+
 bool IsCsi(const KeyDecoder& decoder) { return decoder.pending[1] == '['; }
 
 // `byte` ends the CSI or SS3 sequence in `pending`. rxvt ends Shift+key with
@@ -245,8 +256,11 @@ bool ContinueEscape(KeyDecoder& decoder, uint8_t byte, std::deque<uint8_t>& keys
   const bool linuxFunctionKey = csi && longer && decoder.pending[2] == '[';
   if (IsFinalByte(decoder, byte)) {
     const bool complete = decoder.pendingCount < PendingCapacity;
+    const int keypad = csi ? NoKey : KeypadCharacter(decoder, byte);
     if (complete && linuxFunctionKey && byte >= 'A' && byte <= 'E')
       PushExtended(keys, ScanF1 + (byte - 'A'));
+    else if (complete && keypad != NoKey)
+      keys.push_back(static_cast<uint8_t>(keypad));
     else if (complete && !linuxFunctionKey)
       PushKey(keys, csi ? CsiScanCode(decoder, byte) : Ss3ScanCode(decoder, byte));
     decoder.pendingCount = 0;

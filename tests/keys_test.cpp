@@ -103,6 +103,14 @@ const std::vector<TerminalKey> TerminalKeys = {
     {"xterm", "Enter", "\r", {13}},
     {"xterm", "Tab", "\t", {9}},
     {"xterm", "Ctrl-C", "\x03", {3}},
+    // A keypad left in application mode (DECKPAM) by an earlier program.
+    {"xterm", "keypad Enter (application keypad)", "\x1bOM", {13}},
+    {"xterm", "keypad 0 (application keypad)", "\x1bOp", {'0'}},
+    {"xterm", "keypad 9 (application keypad)", "\x1bOy", {'9'}},
+    {"xterm", "keypad * (application keypad)", "\x1bOj", {'*'}},
+    {"xterm", "keypad - (application keypad)", "\x1bOm", {'-'}},
+    {"xterm", "keypad / (application keypad)", "\x1bOo", {'/'}},
+    {"xterm", "keypad = (application keypad)", "\x1bOX", {'='}},
     {"xterm",
      "Alt-A (metaSendsEscape)",
      "\x1b"
