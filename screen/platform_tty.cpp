@@ -7,7 +7,8 @@
 //
 // The terminal's own modes (termios) are put back on every way out: the
 // program's end, a run-time error, the break exit, SIGHUP, SIGTERM, and a
-// terminal that can no longer be written to.
+// terminal that can no longer be written to; and while the program is
+// stopped by SIGTSTP.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <linux/kd.h>
@@ -35,6 +36,7 @@ struct TtyRecord {
   bool stdoutIsTerminal;
   bool raw;                          // the terminal is in raw mode and ours
   struct termios saved;              // its modes before that
+  struct termios rawModes;           // its modes while it is ours
   int signalOutput = STDOUT_FILENO;  // the terminal again, not blocking: for the signal handlers
   bool virtualConsole;               // standard input is a Linux console: lights are real
 };
@@ -84,25 +86,11 @@ void WriteOrEnd(int fd, std::string_view bytes) {
   _exit(1);
 }
 
-// Async-signal-safe. The write never blocks: a terminal that has stopped
-// reading must not keep the program from ending.
-void OnEndingSignal(int signal) {
-  if (Tty.raw) {
-    if (write(Tty.signalOutput, MetaSendsEscapeOff, sizeof MetaSendsEscapeOff - 1) < 0) {
-    }
-    RestoreModes();
-    Tty.raw = false;
+// For the signal handlers, all async-signal-safe. Their writes never block: a
+// terminal that has stopped reading must not keep the program from ending.
+void SignalWrite(int fd, const char* bytes, size_t count) {
+  if (write(fd, bytes, count) < 0) {
   }
-  std::signal(signal, SIG_DFL);
-  raise(signal);
-}
-
-void OnResize(int) {
-  const int saved = errno;
-  Resized = 1;
-  if (write(ResizePipe[1], "", 1) < 0) {
-  }
-  errno = saved;
 }
 
 void Catch(int signal, void (*handler)(int)) {
@@ -110,6 +98,49 @@ void Catch(int signal, void (*handler)(int)) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
+}
+
+// The next present redraws the screen in full, and a wait for input ends.
+void AskForRedraw() {
+  Resized = 1;
+  SignalWrite(ResizePipe[1], "", 1);
+}
+
+void OnEndingSignal(int signal) {
+  if (Tty.raw) {
+    SignalWrite(Tty.signalOutput, MetaSendsEscapeOff, sizeof MetaSendsEscapeOff - 1);
+    RestoreModes();
+    Tty.raw = false;
+  }
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+// Stopped from outside (Ctrl-Z itself is only code 26): the shell gets its
+// terminal back as it was; on continuing, raw mode returns and the screen is
+// drawn again in full.
+void OnStop(int) {
+  const int saved = errno;
+  SignalWrite(Tty.signalOutput, MetaSendsEscapeOff, sizeof MetaSendsEscapeOff - 1);
+  RestoreModes();
+  std::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  Catch(SIGTSTP, OnStop);
+  while (tcsetattr(STDIN_FILENO, TCSAFLUSH, &Tty.rawModes) != 0 && errno == EINTR) {
+  }
+  SignalWrite(Tty.signalOutput, MetaSendsEscapeOn, sizeof MetaSendsEscapeOn - 1);
+  AskForRedraw();
+  errno = saved;
+}
+
+void OnResize(int) {
+  const int saved = errno;
+  AskForRedraw();
+  errno = saved;
 }
 
 // Raw mode: bytes as they are typed, no echo, no signal keys (Ctrl-C and
@@ -123,6 +154,7 @@ bool EnterRawMode() {
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  Tty.rawModes = raw;
   return tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;
 }
 
@@ -157,6 +189,9 @@ void PlatformOpen() {
   int flags = 0;
   Tty.virtualConsole = ioctl(STDIN_FILENO, KDGKBLED, &flags) == 0;
   std::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit makes the write fail (EFBIG, a run-time error) rather
+  // than kill the program with its terminal still raw.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool PlatformUtf8() { return Tty.utf8; }
@@ -188,6 +223,7 @@ bool PlatformTakeTerminal(std::string& why) {
     Catch(SIGTERM, OnEndingSignal);
     Catch(SIGINT, OnEndingSignal);
     Catch(SIGQUIT, OnEndingSignal);
+    Catch(SIGTSTP, OnStop);
     WriteOrEnd(STDOUT_FILENO, MetaSendsEscapeOn);
   }
   // Without the pipe a resize is still redrawn, only at the next wait that ends.

@@ -157,18 +157,33 @@ ANSWERS = {
 # ------------------------------------------------------------ the terminal
 
 class Terminal:
-    def __init__(self, zymapp, directory, name, arguments=(), rows=25, before=""):
+    def __init__(self, zymapp, directory, name, arguments=(), rows=25, before="",
+                 interactive=False):
         self.socket = "zym-e2e-%d-%s" % (os.getpid(), name)
         self.directory = directory
         # The program leaves its process id in "pid"; `before` is shell text
         # put in front of it (a pipe into it, say). After the program: its
         # exit code, then the terminal's modes (renamed into place whole, so a
-        # poll never reads half of them), then a shell.
+        # poll never reads half of them), then a shell. `interactive` types
+        # that command line into an interactive shell, with its job control.
         program = " ".join(shlex.quote(word) for word in [zymapp, *arguments])
-        command = ("cd %s && %s env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c 'echo $$ > pid; exec \"$@\"' "
-                   "zymapp %s; echo $? > rc; stty -a > stty.part; mv stty.part stty; exec sh") % (
-                       shlex.quote(directory), before, program)
-        self.tmux("new-session", "-d", "-s", "main", "-x", "80", "-y", str(rows), command)
+        start = ("cd %s && %s env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c 'echo $$ > pid; exec \"$@\"' "
+                 "zymapp %s") % (shlex.quote(directory), before, program)
+        self.after = "echo $? > rc; stty -a > stty.part; mv stty.part stty; exec sh"
+        if not interactive:
+            self.tmux("new-session", "-d", "-s", "main", "-x", "80", "-y", str(rows),
+                      start + "; " + self.after)
+            return
+        # A shell goes on with the next command when a job stops: the rest is
+        # typed once the program has ended (finish_interactive).
+        self.tmux("new-session", "-d", "-s", "main", "-x", "80", "-y", str(rows),
+                  "exec bash --norc --noprofile -i")
+        self.type(start)
+        self.keys("Enter")
+
+    def finish_interactive(self):
+        self.type(self.after)
+        self.keys("Enter")
 
     def tmux(self, *args):
         result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
@@ -446,6 +461,51 @@ def run_input_ends(term):
     check_ended(term, "1")
 
 
+def run_courier_file_size_limit(term):
+    """A file-size limit of 32 bytes, the length of the courier file's first
+    line: the second line's write fails (EFBIG), which is 101 like a full
+    disk, never a kill that leaves the terminal raw."""
+    wait_for_menu(term)
+    choose_form(term, 2)
+    fill_form(term, 2)
+    term.wait("the run-time error", lambda: term.file("stty") is not None)
+    rows = term.rows()
+    expect(any(row.startswith("Runtime error 101 at 0002:0002.") for row in rows),
+           "no report on the screen:\n" + "\n".join(rows))
+    expect(term.file("COURIER.APP") == b"ZYMBRAL CoURiER APPLiCATioN...\r\n",
+           "COURIER.APP holds %r" % term.file("COURIER.APP"))
+    check_ended(term, "101")
+
+
+def run_stopped_and_continued(term):
+    """Stopped from outside, the program gives the terminal back to the shell,
+    which works as usual; brought back with fg, it takes the terminal again,
+    draws its screen anew and goes on."""
+    wait_for_menu(term)
+    os.kill(int(term.file("pid")), signal.SIGTSTP)
+    term.wait("the shell's job message", lambda: any("Stopped" in row for row in term.rows()))
+    term.type("echo usable > stopped")
+    term.keys("Enter")
+    term.wait("the shell to run a command", lambda: term.file("stopped") == b"usable\n")
+    term.type("fg")
+    term.keys("Enter")
+    term.wait("the screen drawn anew", lambda: not any("Stopped" in row or "fg" in row
+                                                       for row in term.rows()))
+    wait_for_menu(term)
+    choose_form(term, 2)
+    term.wait_text(68, 4, FORM_NAMES[2])
+    term.keys("C-c")  # a field ignores it
+    name, answers = fill_form(term, 2)
+    finish_form(term, 2, name, answers)
+    term.keys("M-x")
+    term.wait_in_row(23, CLOSING_PROMPT)
+    term.keys("k")
+    term.wait("the shell's prompt after the program", lambda: "$" in term.rows()[23]
+              or "#" in term.rows()[23] or "#" in term.rows()[24])
+    term.finish_interactive()
+    check_ended(term, "0")
+
+
 def run_input_not_a_terminal(zymapp, directory):
     term = Pty(zymapp, directory, stdin=subprocess.DEVNULL)
     try:
@@ -515,6 +575,9 @@ STARTS = {
     "version_inline": {"arguments": ["/?"], "before": "echo before;"},
     "input_ends": {"before": ": |"},
     "courier_file_refused_stderr_full": {"before": "2>/dev/full"},
+    "courier_file_size_limit": {"before": "prlimit --fsize=32"},
+    # A shell with job control, which the program is stopped to and continued from.
+    "stopped_and_continued": {"interactive": True},
 }
 
 RUNS = {
@@ -529,6 +592,8 @@ RUNS = {
     "too_small": run_too_small,
     "version_inline": run_version_inline,
     "input_ends": run_input_ends,
+    "courier_file_size_limit": run_courier_file_size_limit,
+    "stopped_and_continued": run_stopped_and_continued,
 }
 
 
