@@ -1,5 +1,5 @@
 # End-to-end runs of the built zymapp in a real terminal: tmux at 80 x 25,
-# driven by tests/e2e/forms_e2e.py (Python 3, standard library only). Each run
+# driven by tests/e2e/zymapp_e2e.py (Python 3, standard library only). Each run
 # has its own tmux server and temporary working directory, so they can run in
 # parallel. Without tmux or Python they are left out.
 find_program(ZYM_TMUX tmux)
@@ -10,7 +10,7 @@ if(ZYM_TMUX AND Python3_Interpreter_FOUND)
             input_ends input_not_a_terminal unknown_utf8_locale stalled_terminal
             courier_file_size_limit stopped_and_continued)
     add_test(NAME e2e_${run}
-             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/forms_e2e.py
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/zymapp_e2e.py
                      $<TARGET_FILE:zymapp> ${run})
     set_tests_properties(e2e_${run} PROPERTIES TIMEOUT 120 LABELS e2e)
   endforeach()

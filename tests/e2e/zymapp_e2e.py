@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end runs of the built zymapp in a real terminal (tmux, 80 x 25).
 
-Usage: forms_e2e.py ZYMAPP RUN, where RUN is one of the names in RUNS.
+Usage: zymapp_e2e.py ZYMAPP RUN, where RUN is one of the names in RUNS.
 
 Each run starts zymapp in its own tmux server (-L) inside a fresh temporary
 working directory, types as a user would (arrows, Enter, the answers, a key
@@ -599,7 +599,7 @@ RUNS = {
 
 def main():
     if len(sys.argv) != 3 or sys.argv[2] not in {**RUNS, **PTY_RUNS}:
-        sys.exit("usage: forms_e2e.py ZYMAPP {%s}" % ",".join([*RUNS, *PTY_RUNS]))
+        sys.exit("usage: zymapp_e2e.py ZYMAPP {%s}" % ",".join([*RUNS, *PTY_RUNS]))
     zymapp, run = os.path.abspath(sys.argv[1]), sys.argv[2]
     directory = tempfile.mkdtemp(prefix="zymapp-e2e-")
     term = None
