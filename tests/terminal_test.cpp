@@ -49,10 +49,12 @@ TEST(RenderTest, SendsOnlyTheChangedCellsWithTheirPositionAndColour) {
   console.cells[4 * 80 + 0] = {0xDB, 0x0C};  // light red full block at (1, 5)
   std::string out;
   RenderScreen(terminal, console, out);
+  // Colours as deltas from the 7 on 0 the terminal writes in; two line
+  // feeds and a return are shorter than a position.
   EXPECT_EQ(out,
-            "\x1b[3;11H\x1b[0;93;44mAB"
-            "\x1b[5;1H\x1b[0;91;40m\xe2\x96\x88"
-            "\x1b[1;1H\x1b[0;37;40m");
+            "\x1b[3;11H\x1b[93;44mAB"
+            "\n\n\r\x1b[91;40m\xe2\x96\x88"
+            "\x1b[H\x1b[37m");
 }
 
 TEST(RenderTest, ColourCodesPerEncoding) {
@@ -106,9 +108,9 @@ TEST(RenderTest, BottomRightCellIsPushedInWithInsertAndNeverWrittenInColumn80) {
   console.cells[ScreenCellCount - 1] = {'Z', 0x07};
   std::string out;
   RenderScreen(terminal, console, out);
-  EXPECT_EQ(out,
-            "\x1b[25;80H\x1b[0m\x1b[K"
-            "\x1b[25;79H\x1b[0;37;40mZ\x1b[25;79H\x1b[@ \x1b[1;1H");
+  // Erased from column 79 on, 'Z' written in column 79, one step back, the
+  // insert pushes it into column 80, and column 79 is written again.
+  EXPECT_EQ(out, "\x1b[25;79H\x1b[KZ\b\x1b[@ \x1b[H");
 }
 
 // On a terminal wider than 80 columns the insert that fills the bottom-right
@@ -182,11 +184,12 @@ void ScriptedRun(bool withC1Bytes) {
     WriteLineEnd();
     DelayMs(1);
   }
+  EndProgram(0);
 }
 
 TEST(TerminalFidelityTest, EmulatorShowsTheModelAfterEveryFrameInUtf8) {
   HeadlessReset();
-  ScriptedRun(true);
+  HeadlessCall([] { ScriptedRun(true); });
   ASSERT_GT(HeadlessTimeline().size(), 30u);
   EXPECT_EQ(CompareTerminalWithTimeline(true), "");
 }
@@ -195,7 +198,7 @@ TEST(TerminalFidelityTest, EmulatorShowsTheModelAfterEveryFrameInCodePage437) {
   HeadlessOptions options;
   options.utf8 = false;
   HeadlessReset(options);
-  ScriptedRun(false);
+  HeadlessCall([] { ScriptedRun(false); });
   EXPECT_EQ(CompareTerminalWithTimeline(false), "");
 }
 
@@ -211,7 +214,7 @@ TEST(TerminalFidelityTest, AResizeRedrawsEverything) {
   DelayMs(1);
   const std::string redraw = HeadlessTerminalBytes().substr(before);
   EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
-  EXPECT_GT(redraw.size(), 2000u);
+  EXPECT_NE(redraw.find('x', redraw.find("\x1b[2J")), std::string::npos);
   EXPECT_EQ(CompareTerminalWithTimeline(true), "");
 }
 
