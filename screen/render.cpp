@@ -86,9 +86,10 @@ TextAttribute ErasePen(const TerminalState& terminal, ScreenCell blank) {
 // The cursor moved to (row, column) as the shortest of: an absolute position
 // (CUP), relative moves (CUU, CUD, CUF, CUB, CR, LF, BS), or rewriting the
 // cells between with what they already show. LF never runs on the last row,
-// where it would scroll. `target` is the screen being drawn.
-std::string CursorMove(const TerminalState& terminal, const ScreenCell* target, int row,
-                       int column) {
+// where it would scroll. `target` is the screen being drawn, `pen` the pen
+// that rewritten cells would be written in.
+std::string CursorMove(const TerminalState& terminal, const ScreenCell* target, int row, int column,
+                       int pen) {
   std::string best = "\x1b[";
   if (row > 0 || column > 0) AppendNumber(best, row + 1);
   if (column > 0) {
@@ -127,7 +128,7 @@ std::string CursorMove(const TerminalState& terminal, const ScreenCell* target, 
       for (int at = from; at < column && possible && rewrite.size() < best.size(); ++at) {
         const ScreenCell shown = terminal.front[row * ScreenColumns + at];
         const ScreenCell wanted = target[row * ScreenColumns + at];
-        possible = shown == wanted && terminal.sgr == wanted.attribute &&
+        possible = shown == wanted && pen == wanted.attribute &&
                    !MayNotAdvance(wanted.character, terminal.encoding);
         if (possible) AppendGlyph(rewrite, wanted.character, terminal.encoding);
       }
@@ -147,7 +148,7 @@ std::string CursorMove(const TerminalState& terminal, const ScreenCell* target, 
 
 void MoveTo(TerminalState& terminal, const ScreenCell* target, int row, int column,
             std::string& out) {
-  out += CursorMove(terminal, target, row, column);
+  out += CursorMove(terminal, target, row, column, terminal.sgr);
   terminal.cursorRow = row;
   terminal.cursorColumn = column;
 }
@@ -221,52 +222,224 @@ void MarkDirty(const TerminalState& terminal, const ScreenCell* target, bool* di
   }
 }
 
-// Brings every cell of `target` onto the terminal, row by row, left to right.
-void DrawCells(TerminalState& terminal, const ScreenCell* target, std::string& out) {
+// Whether writing `cell`'s character in the pen `pen` shows it as the model
+// has it (a blank needs only the background).
+bool PenShows(int pen, ScreenCell cell) {
+  return pen == cell.attribute ||
+         (pen >= 0 && IsBlank(cell) && Background(pen) == Background(cell.attribute));
+}
+
+// Writes `cell` at `index`, the cursor moved there first and the pen set, in
+// whichever order is shorter (a move may rewrite cells in the new pen).
+void DrawCell(TerminalState& terminal, const ScreenCell* target, int index, std::string& out) {
+  const int row = index / ScreenColumns, column = index % ScreenColumns;
+  const TextAttribute pen = PenShows(terminal.sgr, target[index])
+                                ? static_cast<TextAttribute>(terminal.sgr)
+                                : target[index].attribute;
+  const std::string moveFirst = CursorMove(terminal, target, row, column, terminal.sgr);
+  const std::string penBytes = ColourChange(terminal.sgr, pen, terminal.encoding);
+  const std::string afterPen = CursorMove(terminal, target, row, column, pen);
+  out += moveFirst.size() <= afterPen.size() ? moveFirst + penBytes : penBytes + afterPen;
+  terminal.sgr = pen;
+  terminal.cursorRow = row;
+  terminal.cursorColumn = column;
+  PutGlyph(terminal, index, {target[index].character, pen}, out);
+  terminal.front[index] = target[index];
+}
+
+// One step of the plain left-to-right diff at the dirty cell `index`: the
+// cell, or the blank run it starts. Returns the index to go on from.
+int DrawStep(TerminalState& terminal, const ScreenCell* target, const bool* dirty, int index,
+             std::string& out) {
+  const int rowEnd = (index / ScreenColumns + 1) * ScreenColumns;
+  const ScreenCell wanted = target[index];
+  if (!IsBlank(wanted)) {
+    if (index == ScreenCellCount - 1)
+      PutBottomRight(terminal, target, out);
+    else
+      DrawCell(terminal, target, index, out);
+    return index + 1;
+  }
+  // The blank run from here, and the last cell in it that must change.
+  int end = index, lastDirty = index;
+  while (end < rowEnd && IsBlank(target[end]) &&
+         Background(target[end].attribute) == Background(wanted.attribute)) {
+    if (dirty[end]) lastDirty = end;
+    ++end;
+  }
+  const int count = end - index;
+  const int eraseLength = end == rowEnd || count == 1 ? 3 : count < 10 ? 4 : 5;
+  const bool moreAfter = std::find(dirty + end, dirty + rowEnd, true) != dirty + rowEnd;
+  if (end == rowEnd || eraseLength + (moreAfter ? 3 : 0) < lastDirty - index + 1) {
+    EraseRun(terminal, target, index, end, out);
+    return end;
+  }
+  // Short: blanks written, through the clean ones between.
+  for (int at = index; at <= lastDirty; ++at) DrawCell(terminal, target, at, out);
+  return lastDirty + 1;
+}
+
+// What drawing a stretch of one row may change, kept so that another way of
+// drawing it can be tried.
+struct Checkpoint {
+  int sgr, cursorRow, cursorColumn;
+  int first;  // the cells kept run from here to the row's end
+  ScreenCell cells[ScreenColumns];
+};
+
+void Keep(const TerminalState& terminal, int first, Checkpoint& kept) {
+  kept.sgr = terminal.sgr;
+  kept.cursorRow = terminal.cursorRow;
+  kept.cursorColumn = terminal.cursorColumn;
+  kept.first = first;
+  const int end = (first / ScreenColumns + 1) * ScreenColumns;
+  std::copy(terminal.front + first, terminal.front + end, kept.cells);
+}
+
+void GoBack(TerminalState& terminal, const Checkpoint& kept) {
+  terminal.sgr = kept.sgr;
+  terminal.cursorRow = kept.cursorRow;
+  terminal.cursorColumn = kept.cursorColumn;
+  const int end = (kept.first / ScreenColumns + 1) * ScreenColumns;
+  std::copy(kept.cells, kept.cells + (end - kept.first), terminal.front + kept.first);
+}
+
+constexpr int SegmentSpan = 16;  // cells a stretch drawn by passes may cover
+constexpr int SegmentGap = 4;    // clean cells it may hold between two dirty ones
+constexpr int MaxPasses = 4;
+
+// The stretch of dirty cells from `index`: its last dirty cell.
+int SegmentEnd(const bool* dirty, int index) {
+  const int rowEnd = (index / ScreenColumns + 1) * ScreenColumns;
+  int end = index;
+  for (int at = index + 1; at < rowEnd && at - index < SegmentSpan; ++at) {
+    if (!dirty[at]) continue;
+    if (at - end > SegmentGap) break;
+    end = at;
+  }
+  return end;
+}
+
+// Draws the dirty cells from `first` to `last` (one row) in passes, one pen
+// per pass in the order given. A glyph is written by the pass of its pen, a
+// blank by the first pass that shows it; a pass may write straight over
+// cells that a later pass rewrites or that its pen shows as they are. A few
+// cells in three colours, as a shimmering highlight, cost a pen change per
+// pass instead of one per cell.
+void DrawInPasses(TerminalState& terminal, const ScreenCell* target, const bool* dirty, int first,
+                  int last, const TextAttribute* pens, int passes, std::string& out) {
+  int finalPass[SegmentSpan];
+  for (int at = first; at <= last; ++at) {
+    finalPass[at - first] = -1;
+    for (int pass = passes - 1; dirty[at] && pass >= 0; --pass)
+      if (PenShows(pens[pass], target[at])) finalPass[at - first] = pass;
+  }
+  const int row = first / ScreenColumns;
+  for (int pass = 0; pass < passes; ++pass) {
+    const TextAttribute pen = pens[pass];
+    bool started = false;
+    for (int at = first; at <= last; ++at) {
+      if (finalPass[at - first] != pass) continue;
+      const int column = at % ScreenColumns;
+      const std::string penBytes =
+          started ? "" : ColourChange(terminal.sgr, pen, terminal.encoding);
+      // Straight over the cells between, where that is allowed.
+      const int from = terminal.cursorRow == row ? terminal.cursorColumn + row * ScreenColumns : -1;
+      bool bridge = from >= first && from < at;
+      std::string across;
+      for (int between = from; bridge && between < at; ++between) {
+        const ScreenCell cell = target[between];
+        bridge = !MayNotAdvance(cell.character, terminal.encoding) &&
+                 (finalPass[between - first] > pass || PenShows(pen, cell));
+        AppendGlyph(across, cell.character, terminal.encoding);
+      }
+      std::string best = penBytes + CursorMove(terminal, target, row, column, pen);
+      if (!started) {
+        const std::string moveFirst =
+            CursorMove(terminal, target, row, column, terminal.sgr) + penBytes;
+        if (moveFirst.size() < best.size()) best = moveFirst;
+      }
+      if (bridge && penBytes.size() + across.size() < best.size()) {
+        best = penBytes + across;
+        for (int between = from; between < at; ++between)
+          terminal.front[between] = PenShows(pen, target[between])
+                                        ? target[between]
+                                        : ScreenCell{target[between].character, pen};
+      }
+      out += best;
+      started = true;
+      terminal.sgr = pen;
+      terminal.cursorRow = row;
+      terminal.cursorColumn = column;
+      PutGlyph(terminal, at, {target[at].character, pen}, out);
+      terminal.front[at] = target[at];
+    }
+  }
+}
+
+// Draws the stretch from `first` to `last` the shortest way: left to right,
+// or in passes of one pen each in every order of its pens.
+void DrawSegment(TerminalState& terminal, const ScreenCell* target, const bool* dirty, int first,
+                 int last, std::string& out) {
+  TextAttribute pens[MaxPasses];
+  int passes = 0;
+  for (int at = first; at <= last; ++at) {
+    if (!dirty[at]) continue;
+    bool shown = false;
+    for (int pass = 0; pass < passes && !shown; ++pass) shown = PenShows(pens[pass], target[at]);
+    if (shown) continue;
+    if (passes == MaxPasses) passes = MaxPasses + 1;
+    if (passes > MaxPasses) break;
+    pens[passes++] = target[at].attribute;
+  }
+  Checkpoint kept;
+  Keep(terminal, first, kept);
+  std::string best;
+  int index = first;
+  while (index <= last) {
+    if (dirty[index])
+      index = DrawStep(terminal, target, dirty, index, best);
+    else
+      ++index;
+  }
+  if (passes < 2 || passes > MaxPasses) return void(out += best);
+  Checkpoint plain;
+  Keep(terminal, first, plain);
+  std::sort(pens, pens + passes);
+  do {
+    GoBack(terminal, kept);
+    std::string tried;
+    DrawInPasses(terminal, target, dirty, first, last, pens, passes, tried);
+    if (tried.size() < best.size()) {
+      best = tried;
+      Keep(terminal, first, plain);
+    }
+  } while (std::next_permutation(pens, pens + passes));
+  GoBack(terminal, plain);
+  out += best;
+}
+
+// Brings every cell of `target` onto the terminal, row by row, left to right;
+// with `inPasses`, short stretches are also priced as passes of one pen each.
+void DrawCells(TerminalState& terminal, const ScreenCell* target, bool inPasses, std::string& out) {
   bool dirty[ScreenCellCount];
   MarkDirty(terminal, target, dirty);
   const int last = ScreenCellCount - 1;
   for (int row = 0; row < ScreenRows; ++row) {
     const int rowEnd = (row + 1) * ScreenColumns;
-    for (int index = row * ScreenColumns; index < rowEnd; ++index) {
-      if (!dirty[index]) continue;
-      const ScreenCell wanted = target[index];
-      if (IsBlank(wanted)) {
-        // The blank run from here, and the last cell in it that must change.
-        int end = index, lastDirty = index;
-        while (end < rowEnd && IsBlank(target[end]) &&
-               Background(target[end].attribute) == Background(wanted.attribute)) {
-          if (dirty[end]) lastDirty = end;
-          ++end;
-        }
-        const int count = end - index;
-        const int eraseLength = end == rowEnd || count == 1 ? 3 : count < 10 ? 4 : 5;
-        const bool moreAfter = std::find(dirty + end, dirty + rowEnd, true) != dirty + rowEnd;
-        const int writeLength = lastDirty - index + 1;
-        if (end == rowEnd || eraseLength + (moreAfter ? 3 : 0) < writeLength) {
-          EraseRun(terminal, target, index, end, out);
-          index = end - 1;
-          continue;
-        }
-        // Short: blanks written, through the clean ones between.
-        for (int at = index; at <= lastDirty && at < last; ++at) {
-          MoveTo(terminal, target, row, at % ScreenColumns, out);
-          if (!(terminal.sgr >= 0 && Background(terminal.sgr) == Background(target[at].attribute)))
-            SetPen(terminal, target[at].attribute, out);
-          out += ' ';
-          terminal.front[at] = target[at];
-          ++terminal.cursorColumn;
-        }
-        if (lastDirty == last) PutBottomRight(terminal, target, out);
-        index = lastDirty;
+    int index = row * ScreenColumns;
+    while (index < rowEnd) {
+      if (!dirty[index]) {
+        ++index;
         continue;
       }
-      if (index == last) {
-        PutBottomRight(terminal, target, out);
-        continue;
+      const int end = SegmentEnd(dirty, index);
+      if (inPasses && end > index && end < last) {
+        DrawSegment(terminal, target, dirty, index, end, out);
+        index = end + 1;
+      } else {
+        index = DrawStep(terminal, target, dirty, index, out);
       }
-      MoveTo(terminal, target, row, index % ScreenColumns, out);
-      PutGlyph(terminal, index, wanted, out);
     }
   }
 }
@@ -351,7 +524,7 @@ std::vector<RowShift> FindShifts(const TerminalState& terminal, const ScreenCell
       run.saved += changed[row];
       if (run.saved > best.saved) best = run;
     }
-    if (best.saved > 0) found.push_back(best);
+    if (best.saved >= ScreenColumns / 4) found.push_back(best);
   }
   std::sort(found.begin(), found.end(),
             [](const RowShift& a, const RowShift& b) { return a.saved > b.saved; });
@@ -398,11 +571,32 @@ void MoveRows(TerminalState& terminal, const ScreenCell* target, const RowShift&
   Erased(terminal, target, uncovered * ScreenColumns, (uncovered + count) * ScreenColumns);
 }
 
-// One way to draw an update: its bytes and the terminal state it leaves.
-struct Plan {
-  TerminalState terminal;
-  std::string bytes;
+// How an update begins before the cells are drawn: as it is, with a clear,
+// or with a block of rows moved.
+struct Opening {
+  enum Kind { Diff, Clear, Shift } kind;
+  RowShift shift;
 };
+
+void DrawUpdate(TerminalState& terminal, const ScreenCell* cells, const Opening& opening,
+                bool inPasses, std::string& out) {
+  if (opening.kind == Opening::Clear) {
+    int blanks = 0;
+    ClearFirst(terminal, cells, CommonBlank(cells, 0, ScreenCellCount, blanks), out);
+    terminal.frontKnown = true;
+  } else if (opening.kind == Opening::Shift) {
+    MoveRows(terminal, cells, opening.shift, out);
+  }
+  DrawCells(terminal, cells, inPasses, out);
+}
+
+// The bytes an opening costs with the cells drawn plainly.
+size_t PlainCost(const TerminalState& terminal, const ScreenCell* cells, const Opening& opening) {
+  TerminalState copy = terminal;
+  std::string bytes;
+  DrawUpdate(copy, cells, opening, false, bytes);
+  return bytes.size();
+}
 
 }  // namespace
 
@@ -467,32 +661,33 @@ void RenderScreen(TerminalState& terminal, const ConsoleState& console, std::str
   const size_t drawingStart = out.size();
   const ScreenCell* cells = console.cells;
 
-  // The candidates, each drawn on a copy of the terminal; the shortest wins.
-  std::vector<Plan> plans;
+  // The openings are priced with the cells drawn plainly, each on a copy of
+  // the terminal; the cheapest is drawn for real, short stretches in passes
+  // where that is shorter. A clear is only worth pricing when the diff costs
+  // more than the glyphs it would have to write again; a row move when the
+  // diff is more than a few cells.
+  Opening best = {terminal.frontKnown ? Opening::Diff : Opening::Clear, {}};
   if (terminal.frontKnown) {
-    Plan& diff = plans.emplace_back(Plan{terminal, ""});
-    DrawCells(diff.terminal, cells, diff.bytes);
-    if (!diff.bytes.empty()) {
+    const size_t diff = PlainCost(terminal, cells, best);
+    size_t bestCost = diff;
+    int blanks = 0;
+    CommonBlank(cells, 0, ScreenCellCount, blanks);
+    int glyphs = 0;
+    for (int index = 0; index < ScreenCellCount; ++index) glyphs += IsBlank(cells[index]) ? 0 : 1;
+    if (blanks >= ScreenCellCount / 3 && diff > static_cast<size_t>(glyphs)) {
+      const Opening clear = {Opening::Clear, {}};
+      const size_t cost = PlainCost(terminal, cells, clear);
+      if (cost < bestCost) best = clear, bestCost = cost;
+    }
+    if (diff > 40) {
       for (const RowShift& shift : FindShifts(terminal, cells, 2)) {
-        Plan& moved = plans.emplace_back(Plan{terminal, ""});
-        MoveRows(moved.terminal, cells, shift, moved.bytes);
-        DrawCells(moved.terminal, cells, moved.bytes);
+        const Opening moved = {Opening::Shift, shift};
+        const size_t cost = PlainCost(terminal, cells, moved);
+        if (cost < bestCost) best = moved, bestCost = cost;
       }
     }
   }
-  int blanks = 0;
-  const ScreenCell blank = CommonBlank(cells, 0, ScreenCellCount, blanks);
-  if (!terminal.frontKnown || (!plans[0].bytes.empty() && blanks >= ScreenCellCount / 3)) {
-    Plan& cleared = plans.emplace_back(Plan{terminal, ""});
-    ClearFirst(cleared.terminal, cells, blank, cleared.bytes);
-    cleared.terminal.frontKnown = true;
-    DrawCells(cleared.terminal, cells, cleared.bytes);
-  }
-  const Plan& best = *std::min_element(
-      plans.begin(), plans.end(),
-      [](const Plan& a, const Plan& b) { return a.bytes.size() < b.bytes.size(); });
-  terminal = best.terminal;
-  out += best.bytes;
+  DrawUpdate(terminal, cells, best, true, out);
 
   const int visible = CursorShapeVisible(console) ? 1 : 0;
   if (visible || end == RenderEnd::Settled) {
