@@ -378,9 +378,10 @@ void DrawInPasses(TerminalState& terminal, const ScreenCell* target, const bool*
 }
 
 // Draws the stretch from `first` to `last` the shortest way: left to right,
-// or in passes of one pen each in every order of its pens.
-void DrawSegment(TerminalState& terminal, const ScreenCell* target, const bool* dirty, int first,
-                 int last, std::string& out) {
+// or in passes of one pen each in every order of its pens. Returns the index
+// to go on from (an erase left to right may have run past `last`).
+int DrawSegment(TerminalState& terminal, const ScreenCell* target, const bool* dirty, int first,
+                int last, std::string& out) {
   TextAttribute pens[MaxPasses];
   int passes = 0;
   for (int at = first; at <= last; ++at) {
@@ -402,7 +403,11 @@ void DrawSegment(TerminalState& terminal, const ScreenCell* target, const bool* 
     else
       ++index;
   }
-  if (passes < 2 || passes > MaxPasses) return void(out += best);
+  int next = index;
+  if (passes < 2 || passes > MaxPasses) {
+    out += best;
+    return next;
+  }
   Checkpoint plain;
   Keep(terminal, first, plain);
   std::sort(pens, pens + passes);
@@ -412,11 +417,13 @@ void DrawSegment(TerminalState& terminal, const ScreenCell* target, const bool* 
     DrawInPasses(terminal, target, dirty, first, last, pens, passes, tried);
     if (tried.size() < best.size()) {
       best = tried;
+      next = last + 1;
       Keep(terminal, first, plain);
     }
   } while (std::next_permutation(pens, pens + passes));
   GoBack(terminal, plain);
   out += best;
+  return next;
 }
 
 // Brings every cell of `target` onto the terminal, row by row, left to right;
@@ -435,8 +442,7 @@ void DrawCells(TerminalState& terminal, const ScreenCell* target, bool inPasses,
       }
       const int end = SegmentEnd(dirty, index);
       if (inPasses && end > index && end < last) {
-        DrawSegment(terminal, target, dirty, index, end, out);
-        index = end + 1;
+        index = DrawSegment(terminal, target, dirty, index, end, out);
       } else {
         index = DrawStep(terminal, target, dirty, index, out);
       }
@@ -522,7 +528,9 @@ std::vector<RowShift> FindShifts(const TerminalState& terminal, const ScreenCell
       if (run.first < 0) run.first = row;
       run.last = row;
       run.saved += changed[row];
-      if (run.saved > best.saved) best = run;
+      // The longest block that saves the most: rows that match anyway widen
+      // it, so that it reaches the bottom and needs no scroll region.
+      if (run.saved >= best.saved) best = run;
     }
     if (best.saved >= ScreenColumns / 4) found.push_back(best);
   }
