@@ -6,6 +6,7 @@
 #include <vterm.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "screen/console.h"
 #include "screen/display.h"
@@ -382,6 +383,13 @@ TEST(TerminalFidelityTest, AWholeRunWithAFormInBothEncodings) {
     EXPECT_EQ(HeadlessRunProgram({}), 0) << utf8;
     EXPECT_TRUE(std::filesystem::exists("COURIER.APP")) << utf8;
     EXPECT_EQ(CompareTerminalWithTimeline(utf8), "") << utf8;
+    // The run was drawn by every way the renderer has, so the emulator judged
+    // each: rows inserted (drop-ins) and deleted (the closing rise), inside a
+    // scroll region too, clears, erased runs, the bottom-right insert.
+    const std::string& sent = HeadlessTerminalBytes();
+    for (const char* way : {"\x1b\\[[0-9]*L", "\x1b\\[[0-9]*M", "\x1b\\[[0-9]+;[0-9]+r",
+                            "\x1b\\[2J", "\x1b\\[K", "\x1b\\[[0-9]*X", "\x1b\\[@"})
+      EXPECT_TRUE(std::regex_search(sent, std::regex(way))) << way << " " << utf8;
   }
   std::filesystem::current_path(home);
   std::filesystem::remove_all(directory);
