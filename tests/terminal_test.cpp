@@ -351,6 +351,9 @@ TEST(TerminalFidelityTest, InlineOutputBeforeTakeOverGoesToStandardOutput) {
   WriteLineEnd();
   WriteText("v1");
   WriteLineEnd();
+  // Gathered, and written in one piece at the next pause (or the end).
+  EXPECT_EQ(HeadlessStdout(), "");
+  DelayMs(0);
   EXPECT_EQ(HeadlessStdout(), "\n\x1b[0;36;40mv1\n");
   EXPECT_TRUE(HeadlessTerminalBytes().empty());
 }
