@@ -90,6 +90,7 @@ TextAttribute ErasePen(const TerminalState& terminal, ScreenCell blank) {
 // that rewritten cells would be written in.
 std::string CursorMove(const TerminalState& terminal, const ScreenCell* target, int row, int column,
                        int pen) {
+  if (terminal.cursorRow == row && terminal.cursorColumn == column) return "";
   std::string best = "\x1b[";
   if (row > 0 || column > 0) AppendNumber(best, row + 1);
   if (column > 0) {
@@ -279,6 +280,20 @@ int DrawStep(TerminalState& terminal, const ScreenCell* target, const bool* dirt
   return lastDirty + 1;
 }
 
+// The plain diff of the dirty cells from `first` to `last`; returns the index
+// to go on from.
+int DrawLeftToRight(TerminalState& terminal, const ScreenCell* target, const bool* dirty, int first,
+                    int last, std::string& out) {
+  int index = first;
+  while (index <= last) {
+    if (dirty[index])
+      index = DrawStep(terminal, target, dirty, index, out);
+    else
+      ++index;
+  }
+  return index;
+}
+
 // What drawing a stretch of one row may change, kept so that another way of
 // drawing it can be tried.
 struct Checkpoint {
@@ -306,7 +321,7 @@ void GoBack(TerminalState& terminal, const Checkpoint& kept) {
 
 constexpr int SegmentSpan = 16;  // cells a stretch drawn by passes may cover
 constexpr int SegmentGap = 4;    // clean cells it may hold between two dirty ones
-constexpr int MaxPasses = 4;
+constexpr int MaxPasses = 3;
 
 // The stretch of dirty cells from `index`: its last dirty cell.
 int SegmentEnd(const bool* dirty, int index) {
@@ -393,21 +408,12 @@ int DrawSegment(TerminalState& terminal, const ScreenCell* target, const bool* d
     if (passes > MaxPasses) break;
     pens[passes++] = target[at].attribute;
   }
+  if (passes < 2 || passes > MaxPasses)
+    return DrawLeftToRight(terminal, target, dirty, first, last, out);
   Checkpoint kept;
   Keep(terminal, first, kept);
   std::string best;
-  int index = first;
-  while (index <= last) {
-    if (dirty[index])
-      index = DrawStep(terminal, target, dirty, index, best);
-    else
-      ++index;
-  }
-  int next = index;
-  if (passes < 2 || passes > MaxPasses) {
-    out += best;
-    return next;
-  }
+  int next = DrawLeftToRight(terminal, target, dirty, first, last, best);
   Checkpoint plain;
   Keep(terminal, first, plain);
   std::sort(pens, pens + passes);
@@ -675,7 +681,10 @@ void RenderScreen(TerminalState& terminal, const ConsoleState& console, std::str
   // more than the glyphs it would have to write again; a row move when the
   // diff is more than a few cells.
   Opening best = {terminal.frontKnown ? Opening::Diff : Opening::Clear, {}};
-  if (terminal.frontKnown) {
+  int changed = 0;
+  for (int index = 0; index < ScreenCellCount; ++index)
+    changed += terminal.front[index] == cells[index] ? 0 : 1;
+  if (terminal.frontKnown && changed > ScreenColumns / 4) {
     const size_t diff = PlainCost(terminal, cells, best);
     size_t bestCost = diff;
     int blanks = 0;
