@@ -147,6 +147,7 @@ void ConsoleSetUp() {
   Console.previousLine.clear();
   Decoder = NewKeyDecoder(PlatformUtf8());
   Terminal = NewTerminalState(PlatformUtf8() ? TerminalEncoding::Utf8 : TerminalEncoding::Cp437);
+  Terminal.backgroundErase = PlatformBackgroundErase();
   StreamAttribute = -1;
   InlineOutput.clear();
 }

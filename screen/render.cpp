@@ -271,12 +271,15 @@ int DrawStep(TerminalState& terminal, const ScreenCell* target, const bool* dirt
   const int count = end - index;
   const int eraseLength = end == rowEnd || count == 1 ? 3 : count < 10 ? 4 : 5;
   const bool moreAfter = std::find(dirty + end, dirty + rowEnd, true) != dirty + rowEnd;
-  if (end == rowEnd || eraseLength + (moreAfter ? 3 : 0) < lastDirty - index + 1) {
+  if (terminal.backgroundErase &&
+      (end == rowEnd || eraseLength + (moreAfter ? 3 : 0) < lastDirty - index + 1)) {
     EraseRun(terminal, target, index, end, out);
     return end;
   }
-  // Short: blanks written, through the clean ones between.
-  for (int at = index; at <= lastDirty; ++at) DrawCell(terminal, target, at, out);
+  // Short: blanks written, through the clean ones between where erasing
+  // would fill in the terminal's own colours.
+  for (int at = index; at <= lastDirty; ++at)
+    if (dirty[at] || terminal.backgroundErase) DrawCell(terminal, target, at, out);
   return lastDirty + 1;
 }
 
@@ -458,9 +461,19 @@ void DrawCells(TerminalState& terminal, const ScreenCell* target, bool inPasses,
 
 // The clear: ED in the colours of the most common blank of `target`, the
 // cursor home first (ANSI-BBS terminals home it with the clear).
+// A terminal that erases in its default colours is cleared in them, and then
+// every cell is drawn.
 void ClearFirst(TerminalState& terminal, const ScreenCell* target, ScreenCell blank,
                 std::string& out) {
   MoveTo(terminal, target, 0, 0, out);
+  if (!terminal.backgroundErase) {
+    out += "\x1b[0m\x1b[2J";
+    terminal.sgr = -1;
+    for (int index = 0; index < ScreenCellCount; ++index)
+      terminal.front[index] = {static_cast<uint8_t>(target[index].character ^ 1),
+                               target[index].attribute};  // shows something else
+    return;
+  }
   SetPen(terminal, ErasePen(terminal, blank), out);
   out += "\x1b[2J";
   Erased(terminal, target, 0, ScreenCellCount);
@@ -617,6 +630,7 @@ size_t PlainCost(const TerminalState& terminal, const ScreenCell* cells, const O
 TerminalState NewTerminalState(TerminalEncoding encoding) {
   TerminalState terminal{};
   terminal.frontKnown = false;
+  terminal.backgroundErase = true;
   terminal.encoding = encoding;
   terminal.sgr = -1;
   terminal.cursorRow = terminal.cursorColumn = -1;
@@ -679,12 +693,13 @@ void RenderScreen(TerminalState& terminal, const ConsoleState& console, std::str
   // the terminal; the cheapest is drawn for real, short stretches in passes
   // where that is shorter. A clear is only worth pricing when the diff costs
   // more than the glyphs it would have to write again; a row move when the
-  // diff is more than a few cells.
+  // diff is more than a few cells. Neither where erased cells take the
+  // terminal's default colours.
   Opening best = {terminal.frontKnown ? Opening::Diff : Opening::Clear, {}};
   int changed = 0;
   for (int index = 0; index < ScreenCellCount; ++index)
     changed += terminal.front[index] == cells[index] ? 0 : 1;
-  if (terminal.frontKnown && changed > ScreenColumns / 4) {
+  if (terminal.frontKnown && terminal.backgroundErase && changed > ScreenColumns / 4) {
     const size_t diff = PlainCost(terminal, cells, best);
     size_t bestCost = diff;
     int blanks = 0;
