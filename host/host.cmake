@@ -14,6 +14,13 @@ if(ZYM_TESTS)
   gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
 endif()
 
+# The manual page, as mandoc reads it.
+find_program(ZYM_MANDOC mandoc)
+if(ZYM_TESTS AND ZYM_MANDOC)
+  add_test(NAME manual_zymapp-telnet
+           COMMAND ${ZYM_MANDOC} -T lint -W warning ${CMAKE_SOURCE_DIR}/docs/zymapp-telnet.8)
+endif()
+
 # The shipped systemd units, as systemd reads them.
 find_program(ZYM_SYSTEMD_ANALYZE systemd-analyze)
 if(ZYM_TESTS AND ZYM_SYSTEMD_ANALYZE)
@@ -51,6 +58,7 @@ set(ZYM_TELNET_BINARY ${CMAKE_INSTALL_FULL_BINDIR}/zymapp-telnet)
 configure_file(${CMAKE_SOURCE_DIR}/host/systemd/zymapp-telnet@.service.in
                ${CMAKE_BINARY_DIR}/systemd/zymapp-telnet@.service @ONLY)
 install(TARGETS zymapp-telnet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/docs/zymapp-telnet.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
 install(FILES ${CMAKE_SOURCE_DIR}/host/systemd/zymapp-telnet.socket
               ${CMAKE_BINARY_DIR}/systemd/zymapp-telnet@.service
         DESTINATION lib/systemd/system)
