@@ -450,7 +450,9 @@ void ReadSignals(Session& s, std::string& stopped) {
       s.childExited = true;
       if (s.programEndDeadline == 0) s.programEndDeadline = NowMs() + ProgramEndMs;
     }
-    if (signal == SIGTERM || signal == SIGHUP || signal == SIGINT)
+    // A board's terminal hangs up with SIGHUP; a service manager stops with SIGTERM.
+    if (signal == SIGHUP) s.callerGone = true;
+    if (signal == SIGTERM || signal == SIGINT)
       stopped = "host stopped by signal " + std::to_string(signal);
     if (signal == SIGWINCH && isatty(s.config->input)) {
       struct winsize size {};
@@ -541,7 +543,7 @@ void Step(Session& s) {
   if (ready < 0) return;
   std::string stopped;
   if (waits[4].revents) ReadSignals(s, stopped);
-  if (!stopped.empty()) return End(s, stopped, "The board is closing: good bye.");
+  if (!stopped.empty()) return End(s, stopped, "The service is stopping: good bye.");
   if (waits[3].revents) ReadNotifications(s);
   if (waits[2].revents & (POLLIN | POLLHUP | POLLERR)) ReadProgram(s);
   if (waits[2].revents & POLLOUT) WriteProgram(s);
@@ -556,6 +558,10 @@ SessionResult RunSession(const SessionConfig& config) {
   if (pipe2(SignalPipe, O_NONBLOCK | O_CLOEXEC) != 0) SignalPipe[0] = SignalPipe[1] = -1;
   for (int signal : {SIGCHLD, SIGTERM, SIGHUP, SIGINT, SIGWINCH}) Catch(signal);
   ::signal(SIGPIPE, SIG_IGN);
+  // Not blocking while the session runs; as they were afterwards (a board's
+  // terminal is the board's again).
+  const int inputFlags = fcntl(config.input, F_GETFL);
+  const int outputFlags = fcntl(config.output, F_GETFL);
   for (int fd : {config.input, config.output}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 
   Session s;
@@ -573,6 +579,8 @@ SessionResult RunSession(const SessionConfig& config) {
   while (s.phase != Phase::Done) Step(s);
   if (s.master >= 0) close(s.master);
   if (s.notify >= 0) close(s.notify);
+  if (inputFlags >= 0) fcntl(config.input, F_SETFL, inputFlags);
+  if (outputFlags >= 0) fcntl(config.output, F_SETFL, outputFlags);
   s.result.seconds = (NowMs() - s.startMs + 500) / 1000;
   return s.result;
 }

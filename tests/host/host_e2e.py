@@ -556,6 +556,33 @@ def run_idle_limit(place, options):
     place.check_clean()
 
 
+def run_malformed_input(place, options):
+    """Telnet input no client should send: a 64 KB subnegotiation, one cut
+    short by a command, NAWS with doubled 255s, stray and unknown commands, a
+    second terminal type. The session takes the sound parts and goes on."""
+    server = Server(place, options)
+    caller = connect(server)
+    local.wait_for_menu(caller)
+    pid = programs_in(place.work)[0]
+    # Keys inside the subnegotiation: if any reached the program, a form would open.
+    caller.send_raw(bytes([IAC, SB, 99]) + b"\x1b[B\r" * 16384 + bytes([IAC, SE]))
+    caller.send_raw(bytes([IAC, SB, NAWS, 0, 80, IAC, 241]))  # cut short by a NOP
+    caller.send_raw(bytes([IAC, SB, NAWS, 1, IAC, IAC, 0, 30, IAC, SE]))  # 511 x 30
+    caller.send_raw(bytes([IAC, 246, IAC, 249, IAC, 200, IAC, SE]))
+    caller.send_raw(bytes([IAC, SB, TTYPE, 0]) + b"VT100" + bytes([IAC, SE]))
+    wait_for("the program's terminal at 511 x 30", lambda: terminal_size(pid) == (511, 30))
+    caller.keys("F1")
+    caller.wait_in_row(18, "HiT ME!")
+    caller.keys("k")
+    local.wait_for_menu(caller)
+    leave(caller)
+    caller.wait_closed()
+    line = server.wait_sessions(1)[0]
+    server.stop()
+    expect_log(line, terminal="XTERM", end="program ended (exit 0)")
+    place.check_clean()
+
+
 DOOR32 = "{comm}\r\n{handle}\r\n38400\r\nA Board 1.0\r\n12\r\nAnn Lee\r\nQuasar\r\n30\r\n{minutes}\r\n{emulation}\r\n{node}\r\n"
 
 
@@ -698,6 +725,7 @@ RUNS = {
     "scripted_callers": run_scripted_callers,
     "twenty_callers": run_twenty_callers,
     "idle_limit": run_idle_limit,
+    "malformed_input": run_malformed_input,
     "door_socket": run_door_socket,
     "door_stdio": run_door_stdio,
     "door_refused": run_door_refused,
