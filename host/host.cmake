@@ -14,13 +14,6 @@ if(ZYM_TESTS)
   gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
 endif()
 
-# The manual page, as mandoc reads it.
-find_program(ZYM_MANDOC mandoc)
-if(ZYM_TESTS AND ZYM_MANDOC)
-  add_test(NAME manual_zymapp-telnet
-           COMMAND ${ZYM_MANDOC} -T lint -W warning ${CMAKE_SOURCE_DIR}/docs/zymapp-telnet.8)
-endif()
-
 # The shipped systemd units, as systemd reads them.
 find_program(ZYM_SYSTEMD_ANALYZE systemd-analyze)
 if(ZYM_TESTS AND ZYM_SYSTEMD_ANALYZE)
@@ -52,13 +45,16 @@ else()
                  "the host's end-to-end tests are left out")
 endif()
 
-# Installed: the host next to zymapp, and its systemd units.
-include(GNUInstallDirs)
-set(ZYM_TELNET_BINARY ${CMAKE_INSTALL_FULL_BINDIR}/zymapp-telnet)
-configure_file(${CMAKE_SOURCE_DIR}/host/systemd/zymapp-telnet@.service.in
-               ${CMAKE_BINARY_DIR}/systemd/zymapp-telnet@.service @ONLY)
-install(TARGETS zymapp-telnet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Installed: the host in sbin/ (a service's program, run by inetd or
+# systemd), its manual page in section 8, and its systemd units, whose
+# ExecStart= names the host where this install puts it.
+install(TARGETS zymapp-telnet RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/docs/zymapp-telnet.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
-install(FILES ${CMAKE_SOURCE_DIR}/host/systemd/zymapp-telnet.socket
-              ${CMAKE_BINARY_DIR}/systemd/zymapp-telnet@.service
-        DESTINATION lib/systemd/system)
+if(ZYM_TESTS)
+  add_test(NAME manual_zymapp-telnet COMMAND mandoc -T lint -W warning
+                                             ${CMAKE_SOURCE_DIR}/docs/zymapp-telnet.8)
+endif()
+install(CODE "set(ZYM_UNIT_SOURCES \"${CMAKE_SOURCE_DIR}/host/systemd\")
+              set(ZYM_UNIT_STAGE \"${CMAKE_BINARY_DIR}/systemd\")
+              set(ZYM_UNIT_SBINDIR \"${CMAKE_INSTALL_SBINDIR}\")")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/host/install_units.cmake)
