@@ -21,27 +21,30 @@ if(ZYM_TESTS AND ZYM_SYSTEMD_ANALYZE)
                                    ${CMAKE_SOURCE_DIR} $<TARGET_FILE:zymapp-telnet>)
 endif()
 
-# Real parts: systemd-socket-activate, Debian's telnet in tmux, scripted
-# callers whose screens pyte keeps (Debian's python3-pyte, so Debian's Python).
+# Real parts: systemd-socket-activate, Debian's telnet in tmux, websocketd,
+# scripted callers whose screens pyte keeps (Debian's python3-pyte, so
+# Debian's Python).
 find_program(ZYM_SOCKET_ACTIVATE systemd-socket-activate)
 find_program(ZYM_TELNET telnet)
 find_program(ZYM_TMUX tmux)
+find_program(ZYM_WEBSOCKETD websocketd)
 find_program(ZYM_DEBIAN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
-if(ZYM_TESTS AND ZYM_SOCKET_ACTIVATE AND ZYM_TELNET AND ZYM_TMUX AND ZYM_DEBIAN_PYTHON)
+if(ZYM_TESTS AND ZYM_SOCKET_ACTIVATE AND ZYM_TELNET AND ZYM_TMUX AND ZYM_WEBSOCKETD AND
+   ZYM_DEBIAN_PYTHON)
   # An address-space limit cannot hold a program built with AddressSanitizer.
   set(HOST_E2E_FLAGS "")
   if(ZYM_SANITIZE)
     set(HOST_E2E_FLAGS --no-memory-limit)
   endif()
   foreach(run courier_telnet_client hang_up_mid_form naws_resize scripted_callers
-            twenty_callers idle_limit malformed_input door_socket door_stdio door_refused web)
+            twenty_callers idle_limit malformed_input door_socket door_stdio door_refused web web_websocketd)
     add_test(NAME host_e2e_${run}
              COMMAND ${ZYM_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/tests/host/host_e2e.py
                      $<TARGET_FILE:zymapp-telnet> $<TARGET_FILE:zymapp> ${run} ${HOST_E2E_FLAGS})
     set_tests_properties(host_e2e_${run} PROPERTIES TIMEOUT 180 LABELS e2e)
   endforeach()
 else()
-  message(STATUS "systemd-socket-activate, telnet, tmux or /usr/bin/python3 missing: "
+  message(STATUS "systemd-socket-activate, telnet, tmux, websocketd or /usr/bin/python3 missing: "
                  "the host's end-to-end tests are left out")
 endif()
 
