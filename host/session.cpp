@@ -102,11 +102,12 @@ struct Session {
 void Queue(Session& s, std::string_view data) { TelnetEscape(data, s.toCaller); }
 
 // The host's own words to the caller, never inside a sequence of the
-// program's: if its output stopped in one, CAN cancels it first.
+// program's: if its output stopped in one, CAN cancels it first. Below the
+// program's screen, once it has drawn one.
 void Say(Session& s, const std::string& text) {
   if (!AtOutputBoundary(s.boundary)) s.toCaller += '\x18';
   s.boundary = NewOutputBoundary(s.boundary.utf8);
-  Queue(s, "\x1b[0m\r\n" + text + "\r\n");
+  Queue(s, std::string(s.child > 0 ? "\x1b[0m\x1b[25;1H\r\n" : "\x1b[0m\r\n") + text + "\r\n");
 }
 
 // Sends what is queued; false when the caller is gone.
