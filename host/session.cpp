@@ -28,7 +28,7 @@
 namespace {
 
 constexpr int NegotiationMs = 3000;  // how long the caller may take to name its type and size
-constexpr int FlushMs = 3000;        // how long the last output may take to reach the caller
+constexpr int FlushMs = 30000;       // how long the last output may take to reach a slow caller
 constexpr int ProgramEndMs = 2000;   // a program that closed its terminal has this long to exit
 constexpr size_t OutputHighWater = 64 * 1024;  // the program waits while this much is unsent
 constexpr size_t InputHighWater = 4096;        // the caller waits while this much is untyped
@@ -446,10 +446,12 @@ void ReadSignals(Session& s, std::string& stopped) {
   const ssize_t count = read(SignalPipe[0], numbers, sizeof numbers);
   for (ssize_t index = 0; index < count; ++index) {
     const int signal = numbers[index];
+    // The program has ended: whatever else of its group is left goes, so that
+    // its terminal closes once its last output is read.
     if (signal == SIGCHLD && s.child > 0 && !s.childExited &&
         waitpid(s.child, &s.childStatus, WNOHANG) == s.child) {
       s.childExited = true;
-      if (s.programEndDeadline == 0) s.programEndDeadline = NowMs() + ProgramEndMs;
+      kill(-s.child, SIGKILL);
     }
     // A board's terminal hangs up with SIGHUP; a service manager stops with SIGTERM.
     if (signal == SIGHUP) s.callerGone = true;
@@ -510,8 +512,8 @@ void Step(Session& s) {
   if (s.callerGone) return End(s, "caller hung up", "");
   if (s.phase == Phase::Running && s.childExited && s.masterClosed)
     return End(s, ProgramEnded(s.childStatus), "");
-  if (s.programEndDeadline != 0 && now >= s.programEndDeadline)
-    return End(s, s.childExited ? ProgramEnded(s.childStatus) : "program closed its terminal", "");
+  if (s.programEndDeadline != 0 && now >= s.programEndDeadline && !s.childExited)
+    return End(s, "program closed its terminal", "");
   if (now >= sessionDeadline)
     return End(s, "session limit",
                "Time is up: a session lasts at most " + Span(config.limitSeconds) +
@@ -528,7 +530,8 @@ void Step(Session& s) {
 
   long deadline = std::min(
       sessionDeadline, s.phase == Phase::Negotiating ? s.startMs + NegotiationMs : idleDeadline);
-  if (s.programEndDeadline != 0) deadline = std::min(deadline, s.programEndDeadline);
+  if (s.programEndDeadline != 0 && !s.childExited)
+    deadline = std::min(deadline, s.programEndDeadline);
   const bool running = s.phase == Phase::Running;
   struct pollfd waits[5] = {
       {config.input, static_cast<short>(s.toProgram.size() < InputHighWater ? POLLIN : 0), 0},
