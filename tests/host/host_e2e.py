@@ -540,21 +540,29 @@ def run_twenty_callers(place, options):
     place.check_clean()
 
 
-def run_idle_limit(place, options):
-    """A caller who types nothing for the idle limit (2 s here) is told so and
-    disconnected; the program goes with it."""
-    server = Server(place, options, "--idle", "2")
-    started = time.monotonic()
-    caller = connect(server)
-    local.wait_for_menu(caller)
-    caller.wait_closed(seconds=10)
-    waited = time.monotonic() - started
-    line = server.wait_sessions(1)[0]
-    server.stop()
-    expect(b"No key for 2 seconds: this session ends." in caller.raw, "not told: %r" % caller.raw[-200:])
-    expect(2 <= waited < 10, "disconnected after %.1f s" % waited)
-    expect_log(line, end="idle limit", delivered="0")
-    place.check_clean()
+def run_limits(place, options):
+    """A caller who types nothing for the idle limit (2 s here), and one who
+    keeps typing past the session limit (4 s): each is told why and
+    disconnected, the program going with the session."""
+    cases = [("--idle", "2", False, b"No key for 2 seconds: this session ends.", "idle limit"),
+             ("--max-session", "4", True, b"Time is up: a session lasts at most 4 seconds.",
+              "session limit")]
+    for number, (option, seconds, typing, words, end) in enumerate(cases):
+        server = Server(place, options, option, seconds)
+        started = time.monotonic()
+        caller = connect(server)
+        local.wait_for_menu(caller)
+        while typing and not caller.closed and time.monotonic() - started < 10:
+            caller.keys("Down")
+            time.sleep(0.3)
+        caller.wait_closed(seconds=10)
+        waited = time.monotonic() - started
+        line = server.wait_sessions(1)[0]
+        server.stop()
+        expect(words in caller.raw, "%s: not told: %r" % (end, caller.raw[-200:]))
+        expect(int(seconds) <= waited < 10, "%s: disconnected after %.1f s" % (end, waited))
+        expect_log(line, end=end, delivered="0")
+        place.check_clean()
 
 
 def run_malformed_input(place, options):
@@ -837,7 +845,7 @@ RUNS = {
     "naws_resize": run_naws_resize,
     "scripted_callers": run_scripted_callers,
     "twenty_callers": run_twenty_callers,
-    "idle_limit": run_idle_limit,
+    "limits": run_limits,
     "malformed_input": run_malformed_input,
     "door_socket": run_door_socket,
     "door_stdio": run_door_stdio,
