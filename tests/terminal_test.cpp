@@ -278,6 +278,23 @@ TEST(RenderTest, WhereErasingTakesDefaultColoursEveryCellIsWritten) {
   vterm_free(vt);
 }
 
+// While drawing goes on a hidden cursor stays where the last cell left it
+// and the pen as it came; settled (before the program ends or writes a
+// message), the cursor goes where the console has it and the pen to the
+// console's attribute.
+TEST(RenderTest, OnlyASettledUpdatePlacesAHiddenCursorAndSetsTheAttribute) {
+  const ConsoleState before = BlankConsole();
+  ConsoleState after = before;
+  after.cells[5] = {'A', 0x07};
+  after.attribute = 0x1E;
+  for (const RenderEnd end : {RenderEnd::Drawing, RenderEnd::Settled}) {
+    TerminalState terminal = Showing(before, TerminalEncoding::Utf8);
+    std::string out;
+    RenderScreen(terminal, after, out, end);
+    EXPECT_EQ(out, end == RenderEnd::Drawing ? "\x1b[5CA" : "\x1b[5CA\r\x1b[93;44m");
+  }
+}
+
 // On a terminal wider than 80 columns the insert that fills the bottom-right
 // cell shifts the rest of the row: what lies beyond column 80 must stay blank.
 TEST(RenderTest, TheBottomRightCellLeavesAWiderTerminalBlankBeyondColumn80) {
