@@ -2,8 +2,9 @@
 // can find: each update is priced as a plain diff of the cells, as a clear
 // followed by the diff, and as a block of rows moved followed by the diff.
 //
-// Sequences sent (all VT102, taken by xterm, VTE, tmux and screen, the Linux
-// console, PuTTY and ANSI-BBS terminals):
+// Sequences sent (VT102's, and ECH from ECMA-48; all taken by xterm, VTE,
+// tmux and GNU screen, the Linux console, PuTTY and ANSI-BBS terminals; not
+// RI, which ANSI-BBS terminals ignore, nor SU, SD or REP):
 //   ESC[row;colH, ESC[rowH, ESC[H   cursor position (CUP)
 //   ESC[nA ESC[nB ESC[nC ESC[nD     cursor up, down, right, left (n left out for 1)
 //   CR, LF, BS                      column 1, one row down (never on row 25), one left
