@@ -563,7 +563,7 @@ std::vector<RowShift> FindShifts(const TerminalState& terminal, const ScreenCell
       run.last = row;
       run.saved += changed[row];
       // The longest block that saves the most: rows that match anyway widen
-      // it, so that it reaches the bottom and needs no scroll region.
+      // it, which costs nothing.
       if (run.saved >= best.saved) best = run;
     }
     if (best.saved >= ScreenColumns / 4) found.push_back(best);
@@ -574,10 +574,11 @@ std::vector<RowShift> FindShifts(const TerminalState& terminal, const ScreenCell
   return found;
 }
 
-// Moves the rows of `shift` on the terminal: a scroll region (DECSTBM) when
-// the block does not reach the bottom row, insert (IL) or delete lines (DL)
-// at its top, the region reset at once. The rows uncovered are erased in the
-// pen, chosen as the blank most of them become.
+// Moves the rows of `shift` on the terminal: insert (IL) or delete lines (DL)
+// at the block's top inside a scroll region (DECSTBM) around it, reset at
+// once. The region holds the move to the screen's 25 rows also on a taller
+// terminal, whose rows below are never touched. The rows uncovered are
+// erased in the pen, chosen as the blank most of them become.
 void MoveRows(TerminalState& terminal, const ScreenCell* target, const RowShift& shift,
               std::string& out) {
   const int count = shift.shift > 0 ? shift.shift : -shift.shift;
@@ -588,18 +589,15 @@ void MoveRows(TerminalState& terminal, const ScreenCell* target, const RowShift&
   const ScreenCell blank =
       CommonBlank(target, uncovered * ScreenColumns, (uncovered + count) * ScreenColumns, blanks);
   if (blanks > 0 || terminal.sgr < 0) SetPen(terminal, ErasePen(terminal, blank), out);
-  const bool region = bottom < ScreenRows - 1;
-  if (region) {
-    out += "\x1b[";
-    AppendNumber(out, top + 1);
-    out += ';';
-    AppendNumber(out, bottom + 1);
-    out += 'r';
-    terminal.cursorRow = terminal.cursorColumn = -1;
-  }
+  out += "\x1b[";
+  AppendNumber(out, top + 1);
+  out += ';';
+  AppendNumber(out, bottom + 1);
+  out += 'r';
+  terminal.cursorRow = terminal.cursorColumn = -1;
   MoveTo(terminal, target, top, 0, out);
   AppendCounted(out, count, shift.shift > 0 ? 'L' : 'M');
-  if (region) out += "\x1b[r";
+  out += "\x1b[r";
   terminal.cursorRow = terminal.cursorColumn = -1;
 
   ScreenCell* rows = terminal.front;

@@ -14,7 +14,8 @@
 //                                   off starts again from ESC[0;...m
 //   ESC[2J                          clear (ED), in the blank's colours, cursor home first
 //   ESC[K, ESC[nX                   erase to end of line (EL), erase n cells (ECH)
-//   ESC[t;br ... ESC[r              scroll region (DECSTBM) around a row move, reset at once
+//   ESC[t;br ... ESC[r              scroll region (DECSTBM) around every row move, reset at
+//                                   once: a taller terminal's rows below 25 stay as they are
 //   ESC[nL, ESC[nM                  insert (IL) and delete lines (DL): rows moved
 //   ESC[@                           insert (ICH), to fill the bottom-right cell without a scroll
 //   ESC[?25l / ESC[?25h             cursor hidden while drawing / shown

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -171,9 +172,9 @@ TEST(RenderTest, ColoursChangeByDeltas) {
   }
 }
 
-// A picture that moves by a row is moved by insert or delete line; a block
-// that does not reach the bottom row is moved inside a scroll region, which
-// is reset at once, and the rows outside it are never sent.
+// A picture that moves by a row is moved by insert or delete line inside a
+// scroll region around the block, which is reset at once; the rows outside
+// it are never sent.
 TEST(RenderTest, RowsThatMovedAreScrolledNotSentAgain) {
   struct Case {
     int shift;       // rows the picture moves (down when positive)
@@ -181,8 +182,8 @@ TEST(RenderTest, RowsThatMovedAreScrolledNotSentAgain) {
     const char* expected;
   } cases[] = {
       {1, true, "\x1b[1;24r\x1b[H\x1b[L\x1b[r\x1b[HNEW"},
-      {1, false, "\x1b[L\x1b[HNEW"},
-      {-1, false, "\x1b[M"},
+      {1, false, "\x1b[1;25r\x1b[H\x1b[L\x1b[r\x1b[HNEW"},
+      {-1, false, "\x1b[1;25r\x1b[H\x1b[M\x1b[r"},
       {-1, true, "\x1b[1;24r\x1b[H\x1b[M\x1b[r"},
   };
   for (const Case& c : cases) {
@@ -293,6 +294,35 @@ TEST(RenderTest, OnlyASettledUpdatePlacesAHiddenCursorAndSetsTheAttribute) {
     RenderScreen(terminal, after, out, end);
     EXPECT_EQ(out, end == RenderEnd::Drawing ? "\x1b[5CA" : "\x1b[5CA\r\x1b[93;44m");
   }
+}
+
+// On a terminal taller than 25 rows a picture sliding down or up moves
+// inside rows 1-25: nothing is pushed into or pulled from the rows below.
+TEST(RenderTest, RowMovesStayWithinTheScreenOnATallerTerminal) {
+  VTerm* vt = vterm_new(30, 80);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  TerminalState terminal = NewTerminalState(TerminalEncoding::Utf8);
+  for (const int first : {15, 16, 17, 16, 15}) {  // rows of a 9-row picture, to row 25
+    ConsoleState console = BlankConsole();
+    for (int row = first; row < std::min(first + 9, 25); ++row)
+      WriteRow(console, row, Letters(row - first), 0x1E);
+    std::string out;
+    RenderScreen(terminal, console, out);
+    vterm_input_write(vt, out.data(), out.size());
+    for (int row = 0; row < 30; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        VTermScreenCell cell;
+        vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+        const uint32_t glyph = cell.chars[0] == 0 ? ' ' : cell.chars[0];
+        const uint32_t wanted = row < 25 ? console.cells[row * 80 + column].character : ' ';
+        ASSERT_EQ(glyph, wanted) << "picture from row " << first + 1 << ", row " << row + 1
+                                 << " column " << column + 1;
+      }
+    }
+  }
+  vterm_free(vt);
 }
 
 // On a terminal wider than 80 columns the insert that fills the bottom-right
