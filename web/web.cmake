@@ -1,0 +1,51 @@
+# The web page's files, gathered into one folder that websocketd serves:
+# ${ZYM_WEB_STATIC}. xterm.js comes from npm at the version package-lock.json
+# pins (npm ci); the font is made from Debian's VGA console font
+# (tools/vgafont.py). Nothing on the page is loaded from elsewhere.
+find_program(ZYM_NPM npm)
+find_package(Python3 COMPONENTS Interpreter)
+set(ZYM_WEB_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's Python, with python3-fonttools and python3-selenium")
+
+if(NOT ZYM_NPM OR NOT EXISTS ${ZYM_WEB_PYTHON})
+  message(STATUS "npm or ${ZYM_WEB_PYTHON} not found: the web page is left out")
+  return()
+endif()
+
+set(ZYM_WEB_SOURCE ${CMAKE_CURRENT_LIST_DIR})
+set(ZYM_WEB_NPM ${CMAKE_BINARY_DIR}/web/npm)
+set(ZYM_WEB_STATIC ${CMAKE_BINARY_DIR}/web/static)
+set(ZYM_WEB_PAGE index.html zymapp.mjs telnet.mjs zymapp.css)
+file(MAKE_DIRECTORY ${ZYM_WEB_NPM} ${ZYM_WEB_STATIC}/xterm)
+
+add_custom_command(
+  OUTPUT ${ZYM_WEB_NPM}/node_modules/.package-lock.json
+  COMMAND ${CMAKE_COMMAND} -E copy ${ZYM_WEB_SOURCE}/package.json ${ZYM_WEB_SOURCE}/package-lock.json ${ZYM_WEB_NPM}
+  COMMAND ${ZYM_NPM} ci --ignore-scripts --no-audit --no-fund --loglevel=error
+  WORKING_DIRECTORY ${ZYM_WEB_NPM}
+  DEPENDS ${ZYM_WEB_SOURCE}/package.json ${ZYM_WEB_SOURCE}/package-lock.json
+  COMMENT "npm ci: xterm.js for the web page")
+
+add_custom_command(
+  OUTPUT ${ZYM_WEB_STATIC}/vga.ttf
+  COMMAND ${ZYM_WEB_PYTHON} ${CMAKE_SOURCE_DIR}/tools/vgafont.py ${ZYM_WEB_STATIC}/vga.ttf
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/vgafont.py ${CMAKE_SOURCE_DIR}/tools/bin2png.py
+  COMMENT "The web page's VGA font")
+
+set(page_outputs)
+foreach(file ${ZYM_WEB_PAGE})
+  add_custom_command(
+    OUTPUT ${ZYM_WEB_STATIC}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${ZYM_WEB_SOURCE}/${file} ${ZYM_WEB_STATIC}/${file}
+    DEPENDS ${ZYM_WEB_SOURCE}/${file})
+  list(APPEND page_outputs ${ZYM_WEB_STATIC}/${file})
+endforeach()
+
+set(xterm ${ZYM_WEB_NPM}/node_modules/@xterm/xterm)
+add_custom_command(
+  OUTPUT ${ZYM_WEB_STATIC}/xterm/xterm.mjs ${ZYM_WEB_STATIC}/xterm/xterm.css
+  COMMAND ${CMAKE_COMMAND} -E copy ${xterm}/lib/xterm.mjs ${xterm}/css/xterm.css ${xterm}/LICENSE
+          ${ZYM_WEB_STATIC}/xterm
+  DEPENDS ${ZYM_WEB_NPM}/node_modules/.package-lock.json)
+
+add_custom_target(zym_web ALL
+  DEPENDS ${page_outputs} ${ZYM_WEB_STATIC}/vga.ttf ${ZYM_WEB_STATIC}/xterm/xterm.mjs)
