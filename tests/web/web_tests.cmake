@@ -1,0 +1,43 @@
+# The web page's tests: its telnet client under node's test runner, websocketd
+# as the launch script starts it, and the page in Debian's chromium (headless,
+# through chromedriver and python3-selenium) against the session host. Each
+# run has its own port, temporary directory and browser profile.
+if(NOT TARGET zym_web)
+  return()
+endif()
+
+find_program(ZYM_NODE node)
+if(ZYM_NODE)
+  add_test(NAME web_telnet COMMAND ${ZYM_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/telnet_test.mjs)
+  set_tests_properties(web_telnet PROPERTIES TIMEOUT 60 LABELS web)
+endif()
+
+find_program(ZYM_WEBSOCKETD websocketd)
+find_program(ZYM_CHROMIUM chromium PATHS /usr/bin)
+find_program(ZYM_CHROMEDRIVER chromedriver PATHS /usr/bin)
+execute_process(COMMAND ${ZYM_WEB_PYTHON} -c "import selenium" RESULT_VARIABLE selenium_missing
+                OUTPUT_QUIET ERROR_QUIET)
+if(NOT ZYM_WEBSOCKETD OR NOT ZYM_CHROMIUM OR NOT ZYM_CHROMEDRIVER OR selenium_missing)
+  message(STATUS "websocketd, chromium, chromedriver or python3-selenium not found: "
+                 "the browser tests are left out")
+  return()
+endif()
+
+set(browser_environment ZYM_CHROMIUM=${ZYM_CHROMIUM} ZYM_CHROMEDRIVER=${ZYM_CHROMEDRIVER})
+
+foreach(run bytes origin maxforks headers)
+  add_test(NAME web_websocketd_${run}
+           COMMAND ${ZYM_WEB_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/websocketd_test.py ${ZYM_WEB_STATIC} ${run})
+  set_tests_properties(web_websocketd_${run} PROPERTIES
+    TIMEOUT 120 LABELS web ENVIRONMENT "${browser_environment}")
+endforeach()
+
+if(TARGET zymapp-telnet)
+  foreach(run page_loads keyboard touch_keys courier_download two_visitors closed_mid_form)
+    add_test(NAME web_${run}
+             COMMAND ${ZYM_WEB_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/zymapp_web.py
+                     $<TARGET_FILE:zymapp-telnet> ${ZYM_WEB_STATIC} ${run})
+    set_tests_properties(web_${run} PROPERTIES
+      TIMEOUT 180 LABELS web ENVIRONMENT "${browser_environment}")
+  endforeach()
+endif()

@@ -1,0 +1,441 @@
+#!/usr/bin/python3
+"""The web page in a real browser: Debian's chromium, headless, opens the page
+that websocketd serves on a free loopback port, websocketd runs the session
+host in its web mode for each connection, and the test plays the program
+through the page as a visitor would, reading the screen from xterm.js's
+buffer through the page.
+
+Usage: zymapp_web.py HOST STATIC RUN, where HOST is zymapp-telnet, STATIC the
+page's built files and RUN one of the names in RUNS;
+       zymapp_web.py HOST STATIC screenshot OUT.png writes the page at the menu.
+
+Each run has its own temporary directory holding the sessions' working
+directories, the spool, the downloads and the browser's profile.
+"""
+
+import glob
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions import interaction
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.pointer_input import PointerInput
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from webrun import RunFailed, Server, console_errors, expect, start_browser, wait_for  # noqa: E402
+from zymapp_e2e import ANSWERS, FORM_NAMES, FORM_PROMPT, FORMS, CLOSING_PROMPT, expected_file  # noqa: E402
+
+ENDED = "The session has ended."
+
+
+class Visitor:
+    """One browser tab on the page: its screen, its keys, its downloads."""
+
+    def __init__(self, driver, handle, downloads):
+        self.driver = driver
+        self.handle = handle
+        self.downloads = downloads
+
+    def focus(self):
+        if self.driver.current_window_handle != self.handle:
+            self.driver.switch_to.window(self.handle)
+
+    def screen(self):
+        self.focus()
+        return self.driver.execute_script("return window.zymScreen ? window.zymScreen() : null")
+
+    def rows(self):
+        screen = self.screen()
+        return screen["rows"] if screen else [""] * 25
+
+    def text(self, x, y, length):
+        return self.rows()[y - 1][x - 1:x - 1 + length]
+
+    def describe(self):
+        return "; the screen:\n" + "\n".join(self.rows())
+
+    def wait(self, what, check, seconds=15):
+        return wait_for(what, check, seconds, self.describe)
+
+    def wait_text(self, x, y, text):
+        self.wait("%r at (%d, %d)" % (text, x, y), lambda: self.text(x, y, len(text)) == text)
+
+    def wait_in_row(self, y, text):
+        self.wait("%r on row %d" % (text, y), lambda: text in self.rows()[y - 1])
+
+    def keyboard(self):
+        self.focus()
+        return self.driver.find_element(By.CSS_SELECTOR, "#screen textarea")
+
+    def type(self, *keys):
+        """Typed on the keyboard: text, and selenium's Keys."""
+        self.keyboard().send_keys(*keys)
+
+    def alt(self, letter):
+        self.keyboard()
+        ActionChains(self.driver).key_down(Keys.ALT).send_keys(letter).key_up(Keys.ALT).perform()
+
+    def tap(self, key):
+        """A finger on one of the key buttons below the screen."""
+        self.focus()
+        button = self.driver.find_element(By.CSS_SELECTOR, "#keys button[data-key='%s']" % key)
+        finger = PointerInput(interaction.POINTER_TOUCH, "finger")
+        actions = ActionBuilder(self.driver, mouse=finger)
+        actions.pointer_action.move_to(button).pointer_down().pause(0.05).pointer_up()
+        actions.perform()
+
+    def status(self):
+        self.focus()
+        return self.driver.find_element(By.ID, "status").text
+
+    def wait_for_menu(self):
+        for index, name in FORM_NAMES.items():
+            self.wait_text(36, 15 + index, name)
+
+    def fill_form(self, kind, answers):
+        """Types every field of form `kind` at its prompt, each answer ended by Enter."""
+        name, fields = FORMS[kind]
+        self.wait_text(80 - len(FORM_NAMES[kind]), 4 if kind != 3 else 5, FORM_NAMES[kind])
+        for prompt, x, y, member in fields:
+            visible = (prompt or "").ljust(64)
+            self.wait("field %s at (%d, %d)" % (member, x, y),
+                      lambda: (self.screen()["x"], self.screen()["y"]) == (x, y)
+                      and self.text(9, 23, 64) == visible)
+            if answers[member]:
+                self.type(answers[member])
+                self.wait_text(x, y, answers[member][:80 - x + 1])
+            self.type(Keys.ENTER)
+        return name
+
+    def download(self, name, seconds=15):
+        """Clicks the page's link for `name` and returns the file the browser saved."""
+        self.focus()
+        link = self.wait("the download link for " + name, lambda: self.driver.find_elements(
+            By.CSS_SELECTOR, "#downloads a[download='%s']" % name))[0]
+        expect(link.text == "Download " + name, "the link says %r" % link.text)
+        link.click()
+        path = os.path.join(self.downloads, name)
+        self.wait("%s to be saved" % name, lambda: os.path.isfile(path) and not glob.glob(
+            os.path.join(self.downloads, "*.crdownload")), seconds)
+        with open(path, "rb") as file:
+            return file.read()
+
+
+class Run:
+    def __init__(self, host, static, directory):
+        self.directory = directory
+        self.spool = os.path.join(directory, "spool")
+        self.work = os.path.join(directory, "work")
+        os.makedirs(self.work)
+        self.command = [host, "--web", "--spool", self.spool, "--work-dir", self.work]
+        self.static = static
+        self.servers = []
+        self.drivers = []
+
+    def server(self, **options):
+        server = Server(self.directory, self.static, self.command, **options)
+        self.servers.append(server)
+        return server
+
+    def visitor(self, server, width=1340, height=1100):
+        downloads = tempfile.mkdtemp(prefix="downloads-", dir=self.directory)
+        driver = start_browser(downloads, width, height)
+        self.drivers.append(driver)
+        driver.get(server.url)
+        return Visitor(driver, driver.current_window_handle, downloads)
+
+    def second_tab(self, visitor, server):
+        """Another tab in the same browser, a visitor of its own."""
+        downloads = tempfile.mkdtemp(prefix="downloads-", dir=self.directory)
+        visitor.driver.switch_to.new_window("tab")
+        visitor.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                       {"behavior": "allow", "downloadPath": downloads})
+        visitor.driver.get(server.url)
+        return Visitor(visitor.driver, visitor.driver.current_window_handle, downloads)
+
+    def delivered(self):
+        """The spool's delivered files, oldest first: [(name, bytes)]."""
+        paths = sorted(glob.glob(os.path.join(self.spool, "new", "*")), key=os.path.getmtime)
+        result = []
+        for path in paths:
+            with open(path, "rb") as file:
+                result.append((os.path.basename(path), file.read()))
+        return result
+
+    def check_left_nothing(self, server):
+        """Every session has ended: no host or program runs under websocketd,
+        no working directory is left, nothing half-written in the spool."""
+        def children():
+            found = []
+            for process in glob.glob("/proc/[0-9]*"):
+                try:
+                    with open(process + "/status") as file:
+                        parent = [line.split()[1] for line in file if line.startswith("PPid:")]
+                    cwd = os.readlink(process + "/cwd")
+                    with open(process + "/cmdline", "rb") as file:
+                        command = file.read().replace(b"\0", b" ").decode(errors="replace")
+                except OSError:
+                    continue
+                if parent == [str(server.process.pid)] or cwd.startswith(self.work + "/"):
+                    found.append(command)
+            return found
+        wait_for("the sessions' processes to end", lambda: not children(),
+                 describe=lambda: ": " + "; ".join(children()))
+        wait_for("the working directories to go", lambda: not os.listdir(self.work),
+                 describe=lambda: ": " + ", ".join(os.listdir(self.work)))
+        expect(not os.listdir(os.path.join(self.spool, "tmp")) if os.path.isdir(
+            os.path.join(self.spool, "tmp")) else True, "a file is left in the spool's tmp/")
+
+    def close(self):
+        for driver in self.drivers:
+            driver.quit()
+        for server in self.servers:
+            server.close()
+
+
+def visitor_answers(alias):
+    """The answers the tmux runs type (blanks, code page 437 characters above
+    127, a reason that wraps), with an alias of the visitor's own."""
+    answers = dict(ANSWERS)
+    answers["alias"] = alias
+    return answers
+
+
+def start_courier(visitor):
+    visitor.wait_for_menu()
+    visitor.type(Keys.ARROW_DOWN, Keys.ENTER)
+
+
+def finish_courier(visitor, answers):
+    """Fills in the courier form: the download is the file a local run
+    writes. Returns its bytes."""
+    name = visitor.fill_form(2, answers)
+    visitor.wait_in_row(1, FORM_PROMPT)
+    expected = expected_file(2, answers)
+    downloaded = visitor.download(name)
+    expect(downloaded == expected, "the download holds\n%r\nnot\n%r" % (downloaded, expected))
+    visitor.type("k")
+    visitor.wait_for_menu()
+    return expected
+
+
+# ------------------------------------------------------------ the runs
+
+def run_page_loads(run):
+    """The page comes up with no console errors, in its font, at a whole
+    scale, showing the menu that the session host's program draws."""
+    server = run.server()
+    visitor = run.visitor(server)
+    visitor.wait_for_menu()
+    expect(visitor.status() == "Connected.", "the status says %r" % visitor.status())
+    driver = visitor.driver
+    expect(driver.execute_script("return document.fonts.check('16px \"ZYMBRAL VGA\"')"),
+           "the VGA font is not loaded")
+    scale = int(driver.execute_script("return document.getElementById('screen').dataset.scale"))
+    box = driver.execute_script(
+        "const r = document.querySelector('#screen .xterm-screen').getBoundingClientRect();"
+        "return [r.width, r.height];")
+    expect(box == [640 * scale, 400 * scale], "the screen is %r at scale %d, not %d x %d" % (
+        box, scale, 640 * scale, 400 * scale))
+    expect(scale == 2, "a 1340 x 1100 window shows the screen at scale %d, not 2" % scale)
+    # Nothing is kept in the browser.
+    kept = driver.execute_script("return [document.cookie, localStorage.length, sessionStorage.length]")
+    expect(kept == ["", 0, 0], "the page keeps %r" % kept)
+    errors = console_errors(driver)
+    expect(not errors, "console errors: %r" % errors)
+
+
+def run_keyboard(run):
+    """The arrows, F1, Alt-A, Alt-X and the hidden screen's key typed on the
+    keyboard reach the program; the end of the session is told and a new one
+    can be started."""
+    server = run.server()
+    visitor = run.visitor(server)
+    visitor.wait_for_menu()
+    visitor.type(Keys.F1)
+    visitor.wait_in_row(18, "HiT ME!")
+    visitor.type("k")
+    visitor.wait_for_menu()
+    visitor.alt("a")
+    visitor.wait_in_row(23, "LiKE...MAiM A KEY")
+    visitor.type("k")
+    visitor.wait_for_menu()
+    visitor.type("\u00a0")
+    visitor.wait_in_row(25, "SEASoNS iN THE ABySS!")
+    visitor.type("k")
+    visitor.wait_for_menu()
+    # Up from the first item wraps to the last: the artist form.
+    visitor.type(Keys.ARROW_UP, Keys.ENTER)
+    visitor.wait_text(80 - len(FORM_NAMES[3]), 5, FORM_NAMES[3])
+    fill = {member: "" for member in ANSWERS}
+    visitor.fill_form(3, fill)
+    visitor.wait_in_row(1, FORM_PROMPT)
+    visitor.type("k")
+    visitor.wait_for_menu()
+    visitor.alt("x")
+    visitor.wait_in_row(23, CLOSING_PROMPT)
+    visitor.type("k")
+    visitor.wait("the page to tell the session ended", lambda: visitor.status() == ENDED)
+    again = visitor.driver.find_element(By.ID, "again")
+    expect(again.is_displayed(), "no button to start again")
+    again.click()
+    visitor.wait_for_menu()
+    expect(visitor.status() == "Connected.", "the status says %r" % visitor.status())
+    errors = console_errors(visitor.driver)
+    expect(not errors, "console errors: %r" % errors)
+
+
+def run_touch_keys(run):
+    """The whole program played by finger on the key buttons: every button
+    reaches the program."""
+    server = run.server()
+    visitor = run.visitor(server, width=420, height=900)
+    visitor.wait_for_menu()
+    for key, row, text in (("F1", 18, "HiT ME!"), ("Alt-A", 23, "LiKE...MAiM A KEY"),
+                           ("Hidden", 25, "SEASoNS iN THE ABySS!")):
+        visitor.tap(key)
+        visitor.wait_in_row(row, text)
+        visitor.tap("Enter")
+        visitor.wait_for_menu()
+    # Down twice and Up once: the courier form.
+    visitor.tap("Down")
+    visitor.tap("Down")
+    visitor.tap("Up")
+    visitor.tap("Enter")
+    visitor.wait_text(80 - len(FORM_NAMES[2]), 4, FORM_NAMES[2])
+    # Left and Right are extended keys, which a field ignores: a sequence
+    # that arrived in pieces would show as Esc (the line emptied) and text.
+    visitor.wait("the first field", lambda: (visitor.screen()["x"], visitor.screen()["y"]) == (15, 6))
+    visitor.type("abc")
+    visitor.wait_text(15, 6, "abc")
+    visitor.tap("Left")
+    visitor.tap("Right")
+    visitor.type("d")
+    visitor.wait_text(15, 6, "abcd")
+    visitor.wait("the cursor after the line", lambda: visitor.screen()["x"] == 19)
+    # Esc empties the line.
+    visitor.tap("Esc")
+    visitor.wait("the line emptied", lambda: visitor.text(15, 6, 4) != "abcd"
+                 and visitor.screen()["x"] == 15)
+    _, fields = FORMS[2]
+    for _, x, y, _ in fields:
+        visitor.wait("field at (%d, %d)" % (x, y),
+                     lambda: (visitor.screen()["x"], visitor.screen()["y"]) == (x, y))
+        visitor.tap("Enter")
+    visitor.wait_in_row(1, FORM_PROMPT)
+    empty = expected_file(2, {member: "" for member in ANSWERS})
+    downloaded = visitor.download("COURIER.APP")
+    expect(downloaded == empty, "the download holds\n%r\nnot\n%r" % (downloaded, empty))
+    visitor.tap("Enter")
+    visitor.wait_for_menu()
+    visitor.tap("Alt-X")
+    visitor.wait_in_row(23, CLOSING_PROMPT)
+    visitor.tap("Enter")
+    visitor.wait("the page to tell the session ended", lambda: visitor.status() == ENDED)
+    errors = console_errors(visitor.driver)
+    expect(not errors, "console errors: %r" % errors)
+
+
+def run_courier_download(run):
+    """The courier form filled in end to end: the download is byte for byte
+    the file a local run writes, and the spool holds the same."""
+    server = run.server()
+    visitor = run.visitor(server)
+    start_courier(visitor)
+    expected = finish_courier(visitor, visitor_answers(ANSWERS["alias"]))
+    visitor.alt("x")
+    visitor.wait_in_row(23, CLOSING_PROMPT)
+    visitor.type("k")
+    visitor.wait("the page to tell the session ended", lambda: visitor.status() == ENDED)
+    delivered = wait_for("the delivery", run.delivered)
+    expect([data for _, data in delivered] == [expected],
+           "the spool holds %r" % delivered)
+    run.check_left_nothing(server)
+
+
+def run_two_visitors(run):
+    """Two visitors at once, each in a tab of their own: separate sessions,
+    each download their own file, the spool holds both."""
+    server = run.server()
+    first = run.visitor(server)
+    second = run.second_tab(first, server)
+    # Both sessions are in their forms at once; the second finishes first.
+    start_courier(first)
+    start_courier(second)
+    expected = [finish_courier(second, visitor_answers("Second Visitor")),
+                finish_courier(first, visitor_answers("First Visitor"))]
+    delivered = wait_for("both deliveries", lambda: len(run.delivered()) == 2 and run.delivered())
+    expect(sorted(data for _, data in delivered) == sorted(expected),
+           "the spool holds %r" % delivered)
+    expect(len({name for name, _ in delivered}) == 2, "the deliveries share a name")
+
+
+def run_closed_mid_form(run):
+    """A visitor who closes the tab halfway through a form leaves nothing:
+    no process, no working directory, nothing delivered."""
+    server = run.server()
+    visitor = run.visitor(server)
+    visitor.wait_for_menu()
+    visitor.type(Keys.ARROW_DOWN, Keys.ENTER)
+    visitor.wait_text(80 - len(FORM_NAMES[2]), 4, FORM_NAMES[2])
+    visitor.wait("the first field", lambda: (visitor.screen()["x"], visitor.screen()["y"]) == (15, 6))
+    visitor.type("Half Done", Keys.ENTER)
+    visitor.wait("the second field", lambda: visitor.screen()["y"] == 7)
+    expect(os.listdir(run.work), "no working directory while the session runs")
+    run.drivers.remove(visitor.driver)
+    visitor.driver.quit()  # the tab closed, and the browser with it
+    run.check_left_nothing(server)
+    expect(not run.delivered(), "delivered: %r" % run.delivered())
+
+
+RUNS = {
+    "page_loads": run_page_loads,
+    "keyboard": run_keyboard,
+    "touch_keys": run_touch_keys,
+    "courier_download": run_courier_download,
+    "two_visitors": run_two_visitors,
+    "closed_mid_form": run_closed_mid_form,
+}
+
+
+def screenshot(run, path):
+    """The page at the menu, the screen at scale 1 as in docs/RunMainMenu.png."""
+    server = run.server()
+    visitor = run.visitor(server, width=660, height=560)
+    visitor.wait_for_menu()
+    time.sleep(3)  # the menu's animations come to rest
+    visitor.driver.save_screenshot(path)
+
+
+def main():
+    if len(sys.argv) == 5 and sys.argv[3] == "screenshot":
+        action = lambda run: screenshot(run, os.path.abspath(sys.argv[4]))  # noqa: E731
+    elif len(sys.argv) == 4 and sys.argv[3] in RUNS:
+        action = RUNS[sys.argv[3]]
+    else:
+        sys.exit("usage: zymapp_web.py HOST STATIC {%s} | screenshot OUT.png" % ",".join(RUNS))
+    host, static, name = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+    directory = tempfile.mkdtemp(prefix="zymapp-web-")
+    run = Run(host, static, directory)
+    try:
+        action(run)
+    except RunFailed as failure:
+        print("FAILED %s: %s" % (name, failure))
+        for server in run.servers:
+            print(server.log())
+        sys.exit(1)
+    finally:
+        run.close()
+        shutil.rmtree(directory, ignore_errors=True)
+    print("passed " + name)
+
+
+if __name__ == "__main__":
+    main()
