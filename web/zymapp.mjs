@@ -165,17 +165,17 @@ function connect() {
 }
 
 // The largest whole scale at which the screen and the keys below it fit.
+// A window too small for scale 1 (a phone) gets the largest even font size
+// that fits, so a cell stays a whole number of pixels wide.
 function fitScreen() {
   const room = document.getElementById("below").offsetHeight + 16;
-  const scale = Math.max(
-    1,
-    Math.min(
-      Math.floor(window.innerWidth / (COLUMNS * CELL_WIDTH)),
-      Math.floor((window.innerHeight - room) / (ROWS * CELL_HEIGHT)),
-    ),
+  const fit = Math.min(
+    window.innerWidth / (COLUMNS * CELL_WIDTH),
+    (window.innerHeight - room) / (ROWS * CELL_HEIGHT),
   );
-  terminal.options.fontSize = CELL_HEIGHT * scale;
-  screen.dataset.scale = scale;
+  const scale = Math.floor(fit);
+  terminal.options.fontSize = scale >= 1 ? CELL_HEIGHT * scale : 2 * Math.max(2, Math.floor(CELL_WIDTH * fit));
+  screen.dataset.scale = Math.max(scale, 0);
 }
 
 function makeKeys() {
