@@ -36,19 +36,13 @@ ENDED = "The session has ended."
 
 
 class Visitor:
-    """One browser tab on the page: its screen, its keys, its downloads."""
+    """One visitor's browser on the page: its screen, its keys, its downloads."""
 
-    def __init__(self, driver, handle, downloads):
+    def __init__(self, driver, downloads):
         self.driver = driver
-        self.handle = handle
         self.downloads = downloads
 
-    def focus(self):
-        if self.driver.current_window_handle != self.handle:
-            self.driver.switch_to.window(self.handle)
-
     def screen(self):
-        self.focus()
         return self.driver.execute_script("return window.zymScreen ? window.zymScreen() : null")
 
     def rows(self):
@@ -71,7 +65,6 @@ class Visitor:
         self.wait("%r on row %d" % (text, y), lambda: text in self.rows()[y - 1])
 
     def keyboard(self):
-        self.focus()
         return self.driver.find_element(By.CSS_SELECTOR, "#screen textarea")
 
     def type(self, *keys):
@@ -84,7 +77,6 @@ class Visitor:
 
     def tap(self, key):
         """A finger on one of the key buttons below the screen."""
-        self.focus()
         button = self.driver.find_element(By.CSS_SELECTOR, "#keys button[data-key='%s']" % key)
         finger = PointerInput(interaction.POINTER_TOUCH, "finger")
         actions = ActionBuilder(self.driver, mouse=finger)
@@ -92,7 +84,6 @@ class Visitor:
         actions.perform()
 
     def status(self):
-        self.focus()
         return self.driver.find_element(By.ID, "status").text
 
     def wait_for_menu(self):
@@ -116,7 +107,6 @@ class Visitor:
 
     def download(self, name, seconds=15):
         """Clicks the page's link for `name` and returns the file the browser saved."""
-        self.focus()
         link = self.wait("the download link for " + name, lambda: self.driver.find_elements(
             By.CSS_SELECTOR, "#downloads a[download='%s']" % name))[0]
         expect(link.text == "Download " + name, "the link says %r" % link.text)
@@ -149,16 +139,7 @@ class Run:
         driver = start_browser(downloads, width, height)
         self.drivers.append(driver)
         driver.get(server.url)
-        return Visitor(driver, driver.current_window_handle, downloads)
-
-    def second_tab(self, visitor, server):
-        """Another tab in the same browser, a visitor of its own."""
-        downloads = tempfile.mkdtemp(prefix="downloads-", dir=self.directory)
-        visitor.driver.switch_to.new_window("tab")
-        visitor.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
-                                       {"behavior": "allow", "downloadPath": downloads})
-        visitor.driver.get(server.url)
-        return Visitor(visitor.driver, visitor.driver.current_window_handle, downloads)
+        return Visitor(driver, downloads)
 
     def delivered(self):
         """The spool's delivered files, oldest first: [(name, bytes)]."""
@@ -361,11 +342,11 @@ def run_courier_download(run):
 
 
 def run_two_visitors(run):
-    """Two visitors at once, each in a tab of their own: separate sessions,
-    each download their own file, the spool holds both."""
+    """Two visitors at once, each in a browser of their own: separate
+    sessions, each downloads their own file, the spool holds both."""
     server = run.server()
     first = run.visitor(server)
-    second = run.second_tab(first, server)
+    second = run.visitor(server)
     # Both sessions are in their forms at once; the second finishes first.
     start_courier(first)
     start_courier(second)
