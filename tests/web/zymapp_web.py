@@ -14,12 +14,14 @@ directories, the spool, the downloads and the browser's profile.
 """
 
 import glob
+import io
 import os
 import shutil
 import sys
 import tempfile
 import time
 
+from PIL import Image
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions import interaction
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
@@ -29,7 +31,7 @@ from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from webrun import RunFailed, Server, console_errors, expect, start_browser, wait_for  # noqa: E402
+from webrun import SOURCE, RunFailed, Server, console_errors, expect, start_browser, wait_for  # noqa: E402
 from zymapp_e2e import ANSWERS, FORM_NAMES, FORM_PROMPT, FORMS, CLOSING_PROMPT, expected_file  # noqa: E402
 
 ENDED = "The session has ended."
@@ -226,11 +228,33 @@ def run_page_loads(run):
     expect(box == [640 * scale, 400 * scale], "the screen is %r at scale %d, not %d x %d" % (
         box, scale, 640 * scale, 400 * scale))
     expect(scale == 2, "a 1340 x 1100 window shows the screen at scale %d, not 2" % scale)
+    check_looks_like_terminal(driver, scale)
     # Nothing is kept in the browser.
     kept = driver.execute_script("return [document.cookie, localStorage.length, sessionStorage.length]")
     expect(kept == ["", 0, 0], "the page keeps %r" % kept)
     errors = console_errors(driver)
     expect(not errors, "console errors: %r" % errors)
+
+
+def check_looks_like_terminal(driver, scale):
+    """The screen, pixel for pixel at its scale, is the PNG in docs/ that the
+    picture tools draw of the menu (VGA font, VGA colours), but for the cells
+    the menu's animations are changing: the slogan's row, the menu box and
+    the key line."""
+    shot = driver.find_element(By.CSS_SELECTOR, "#screen .xterm-screen").screenshot_as_png
+    page = Image.open(io.BytesIO(shot)).convert("RGB")
+    docs = Image.open(os.path.join(SOURCE, "docs", "RunMainMenu.png")).convert("RGB")
+    expect(page.size == (640 * scale, 400 * scale), "the screen's picture is %r" % (page.size,))
+    differing = set()
+    for y in range(400):
+        for x in range(640):
+            if page.getpixel((x * scale, y * scale)) != docs.getpixel((x, y)):
+                differing.add((x // 8 + 1, y // 16 + 1))
+    def animated(x, y):
+        return y in (10, 25) or (30 <= x <= 51 and 14 <= y <= 20)
+    still = sorted(cell for cell in differing if not animated(*cell))
+    expect(not still, "cells (x, y) unlike docs/RunMainMenu.png: %r" % still[:20])
+    expect(len(differing) < 80, "%d cells unlike docs/RunMainMenu.png" % len(differing))
 
 
 def run_keyboard(run):
@@ -389,7 +413,7 @@ RUNS = {
 def screenshot(run, path):
     """The page at the menu, the screen at scale 1 as in docs/RunMainMenu.png."""
     server = run.server()
-    visitor = run.visitor(server, width=660, height=560)
+    visitor = run.visitor(server, width=700, height=720)
     visitor.wait_for_menu()
     time.sleep(3)  # the menu's animations come to rest
     visitor.driver.save_screenshot(path)
