@@ -14,6 +14,13 @@ if(ZYM_TESTS)
   gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
 endif()
 
+# The shipped systemd units, as systemd reads them.
+find_program(ZYM_SYSTEMD_ANALYZE systemd-analyze)
+if(ZYM_TESTS AND ZYM_SYSTEMD_ANALYZE)
+  add_test(NAME host_units COMMAND sh ${CMAKE_SOURCE_DIR}/tests/host/verify_units.sh
+                                   ${CMAKE_SOURCE_DIR} $<TARGET_FILE:zymapp-telnet>)
+endif()
+
 # Real parts: systemd-socket-activate, Debian's telnet in tmux, scripted
 # callers whose screens pyte keeps (Debian's python3-pyte, so Debian's Python).
 find_program(ZYM_SOCKET_ACTIVATE systemd-socket-activate)
@@ -37,3 +44,13 @@ else()
   message(STATUS "systemd-socket-activate, telnet, tmux or /usr/bin/python3 missing: "
                  "the host's end-to-end tests are left out")
 endif()
+
+# Installed: the host next to zymapp, and its systemd units.
+include(GNUInstallDirs)
+set(ZYM_TELNET_BINARY ${CMAKE_INSTALL_FULL_BINDIR}/zymapp-telnet)
+configure_file(${CMAKE_SOURCE_DIR}/host/systemd/zymapp-telnet@.service.in
+               ${CMAKE_BINARY_DIR}/systemd/zymapp-telnet@.service @ONLY)
+install(TARGETS zymapp-telnet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/host/systemd/zymapp-telnet.socket
+              ${CMAKE_BINARY_DIR}/systemd/zymapp-telnet@.service
+        DESTINATION lib/systemd/system)
