@@ -8,6 +8,11 @@ cd "$(dirname "$0")"
 . tools/packages.sh
 need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux \
   telnet systemd python3-pyte
+# The web page: websocketd, chromium driven by selenium, the VGA font's tools;
+# npm comes with Node.js where that is installed from elsewhere.
+need_packages websocketd chromium chromium-driver python3-selenium python3-pil python3-fonttools \
+  console-setup-linux
+command -v npm >/dev/null || need_packages npm
 
 build=build/release
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)

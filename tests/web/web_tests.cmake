@@ -33,10 +33,22 @@ foreach(run bytes origin maxforks headers)
 endforeach()
 
 if(TARGET zymapp-telnet)
+  find_program(ZYM_SYSTEMD_ANALYZE systemd-analyze)
+  if(ZYM_SYSTEMD_ANALYZE)
+    add_test(NAME web_unit COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/verify_unit.sh ${CMAKE_SOURCE_DIR}
+                                   ${ZYM_WEB_STATIC} $<TARGET_FILE:zymapp-telnet>)
+    set_tests_properties(web_unit PROPERTIES LABELS web)
+  endif()
+
+  # An address-space limit cannot hold a program built with AddressSanitizer.
+  set(host_arguments "")
+  if(ZYM_SANITIZE)
+    set(host_arguments --memory 0)
+  endif()
   foreach(run page_loads keyboard touch_keys courier_download two_visitors closed_mid_form)
     add_test(NAME web_${run}
              COMMAND ${ZYM_WEB_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/zymapp_web.py
-                     $<TARGET_FILE:zymapp-telnet> ${ZYM_WEB_STATIC} ${run})
+                     $<TARGET_FILE:zymapp-telnet> ${ZYM_WEB_STATIC} ${run} ${host_arguments})
     set_tests_properties(web_${run} PROPERTIES
       TIMEOUT 180 LABELS web ENVIRONMENT "${browser_environment}")
   endforeach()

@@ -5,8 +5,8 @@ host in its web mode for each connection, and the test plays the program
 through the page as a visitor would, reading the screen from xterm.js's
 buffer through the page.
 
-Usage: zymapp_web.py HOST STATIC RUN, where HOST is zymapp-telnet, STATIC the
-page's built files and RUN one of the names in RUNS;
+Usage: zymapp_web.py HOST STATIC RUN [HOST-ARGUMENT...], where HOST is
+zymapp-telnet, STATIC the page's built files and RUN one of the names in RUNS;
        zymapp_web.py HOST STATIC screenshot OUT.png writes the page at the menu.
 
 Each run has its own temporary directory holding the sessions' working
@@ -121,12 +121,12 @@ class Visitor:
 
 
 class Run:
-    def __init__(self, host, static, directory):
+    def __init__(self, host, static, directory, host_arguments=()):
         self.directory = directory
         self.spool = os.path.join(directory, "spool")
         self.work = os.path.join(directory, "work")
         os.makedirs(self.work)
-        self.command = [host, "--web", "--spool", self.spool, "--work-dir", self.work]
+        self.command = [host, "--web", "--spool", self.spool, "--work-dir", self.work, *host_arguments]
         self.static = static
         self.servers = []
         self.drivers = []
@@ -420,15 +420,17 @@ def screenshot(run, path):
 
 
 def main():
+    host_arguments = []
     if len(sys.argv) == 5 and sys.argv[3] == "screenshot":
         action = lambda run: screenshot(run, os.path.abspath(sys.argv[4]))  # noqa: E731
-    elif len(sys.argv) == 4 and sys.argv[3] in RUNS:
-        action = RUNS[sys.argv[3]]
+    elif len(sys.argv) >= 4 and sys.argv[3] in RUNS:
+        action, host_arguments = RUNS[sys.argv[3]], sys.argv[4:]
     else:
-        sys.exit("usage: zymapp_web.py HOST STATIC {%s} | screenshot OUT.png" % ",".join(RUNS))
+        sys.exit("usage: zymapp_web.py HOST STATIC {%s} [HOST-ARGUMENT...] | screenshot OUT.png"
+                 % ",".join(RUNS))
     host, static, name = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
     directory = tempfile.mkdtemp(prefix="zymapp-web-")
-    run = Run(host, static, directory)
+    run = Run(host, static, directory, host_arguments)
     try:
         action(run)
     except RunFailed as failure:
