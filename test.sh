@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
-need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux \
+need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux mandoc man-db dpkg-dev file lintian \
   telnet systemd python3-pyte
 # The web page: websocketd, chromium driven by selenium, the VGA font's tools;
 # npm comes with Node.js where that is installed from elsewhere.
