@@ -69,7 +69,7 @@ def build(glyph_rows, path):
     builder.setupHorizontalMetrics({name: (advance, 0) for name in names})
     builder.setupHorizontalHeader(ascent=ASCENT, descent=descent, lineGap=0)
     builder.setupOS2(sTypoAscender=ASCENT, sTypoDescender=descent, sTypoLineGap=0,
-                     usWinAscent=ASCENT, usWinDescent=-descent, version=4,
+                     usWinAscent=ASCENT, usWinDescent=-descent, version=4, fsType=0,
                      fsSelection=0x40 | 0x80)  # regular, typographic metrics
     builder.setupNameTable({"familyName": FAMILY, "styleName": "Regular"})
     builder.setupPost(isFixedPitch=1)
