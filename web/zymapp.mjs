@@ -183,7 +183,7 @@ function makeKeys() {
   for (const [name, bytes] of Object.entries(KEYS)) {
     const button = document.createElement("button");
     button.type = "button";
-    button.textContent = { Up: "↑", Down: "↓", Left: "←", Right: "→", Hidden: "ÿ" }[name] ?? name;
+    button.textContent = { Up: "↑", Down: "↓", Left: "←", Right: "→", Hidden: "Alt-255" }[name] ?? name;
     button.title = name === "Hidden" ? "The hidden screen's key (character 255)" : name;
     button.dataset.key = name;
     // Pressing a key button leaves the focus on the screen, so a keyboard

@@ -229,6 +229,12 @@ def run_page_loads(run):
         box, scale, 640 * scale, 400 * scale))
     expect(scale == 2, "a 1340 x 1100 window shows the screen at scale %d, not 2" % scale)
     check_looks_like_terminal(driver, scale)
+    # Everything the page loaded came from the server it connects to.
+    loaded = driver.execute_script(
+        "return performance.getEntriesByType('resource').map((entry) => entry.name)"
+        ".concat([location.href])")
+    elsewhere = [url for url in loaded if not url.startswith(server.url)]
+    expect(len(loaded) >= 6 and not elsewhere, "loaded %r" % loaded)
     # Nothing is kept in the browser.
     kept = driver.execute_script("return [document.cookie, localStorage.length, sessionStorage.length]")
     expect(kept == ["", 0, 0], "the page keeps %r" % kept)
@@ -400,6 +406,19 @@ def run_closed_mid_form(run):
     expect(not run.delivered(), "delivered: %r" % run.delivered())
 
 
+def run_idle(run):
+    """A visitor who types nothing for the host's idle limit (3 seconds
+    here) is told so on the screen, and the page says the session ended."""
+    server = run.server()
+    visitor = run.visitor(server)
+    visitor.wait_for_menu()
+    visitor.wait("the page to tell the session ended", lambda: visitor.status() == ENDED)
+    rows = visitor.rows()
+    expect(any("No key for 3 seconds" in row for row in rows),
+           "no word of the idle limit:\n" + "\n".join(rows))
+    run.check_left_nothing(server)
+
+
 RUNS = {
     "page_loads": run_page_loads,
     "keyboard": run_keyboard,
@@ -407,7 +426,11 @@ RUNS = {
     "courier_download": run_courier_download,
     "two_visitors": run_two_visitors,
     "closed_mid_form": run_closed_mid_form,
+    "idle": run_idle,
 }
+
+# Runs that need the host started with arguments of their own.
+HOST_ARGUMENTS = {"idle": ["--idle", "3"]}
 
 
 def screenshot(run, path):
@@ -424,7 +447,8 @@ def main():
     if len(sys.argv) == 5 and sys.argv[3] == "screenshot":
         action = lambda run: screenshot(run, os.path.abspath(sys.argv[4]))  # noqa: E731
     elif len(sys.argv) >= 4 and sys.argv[3] in RUNS:
-        action, host_arguments = RUNS[sys.argv[3]], sys.argv[4:]
+        action = RUNS[sys.argv[3]]
+        host_arguments = sys.argv[4:] + HOST_ARGUMENTS.get(sys.argv[3], [])
     else:
         sys.exit("usage: zymapp_web.py HOST STATIC {%s} [HOST-ARGUMENT...] | screenshot OUT.png"
                  % ",".join(RUNS))
