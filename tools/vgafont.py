@@ -19,7 +19,8 @@ from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bin2png import CELL_HEIGHT, CELL_WIDTH, DEFAULT_FONTS, FONT_DIR, cp437_glyph, font_for_cp437  # noqa: E402
+from bin2png import (CELL_HEIGHT, CELL_WIDTH, DEFAULT_FONTS, FONT_DIR, cp437_glyph,  # noqa: E402
+                     font_for_cp437)
 
 PIXEL = 64  # font units a pixel
 ASCENT = 12 * PIXEL  # rows 0-11 above the baseline, 12-15 below

@@ -4,7 +4,8 @@
 # (tools/vgafont.py). Nothing on the page is loaded from elsewhere.
 find_program(ZYM_NPM npm)
 find_package(Python3 COMPONENTS Interpreter)
-set(ZYM_WEB_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's Python, with python3-fonttools and python3-selenium")
+set(ZYM_WEB_PYTHON /usr/bin/python3 CACHE FILEPATH
+    "Debian's Python, with python3-fonttools and python3-selenium")
 
 if(NOT ZYM_NPM OR NOT EXISTS ${ZYM_WEB_PYTHON})
   message(STATUS "npm or ${ZYM_WEB_PYTHON} not found: the web page is left out")
@@ -19,7 +20,8 @@ file(MAKE_DIRECTORY ${ZYM_WEB_NPM} ${ZYM_WEB_STATIC}/xterm)
 
 add_custom_command(
   OUTPUT ${ZYM_WEB_NPM}/node_modules/.package-lock.json
-  COMMAND ${CMAKE_COMMAND} -E copy ${ZYM_WEB_SOURCE}/package.json ${ZYM_WEB_SOURCE}/package-lock.json ${ZYM_WEB_NPM}
+  COMMAND ${CMAKE_COMMAND} -E copy ${ZYM_WEB_SOURCE}/package.json
+          ${ZYM_WEB_SOURCE}/package-lock.json ${ZYM_WEB_NPM}
   COMMAND ${ZYM_NPM} ci --ignore-scripts --no-audit --no-fund --loglevel=error
   WORKING_DIRECTORY ${ZYM_WEB_NPM}
   DEPENDS ${ZYM_WEB_SOURCE}/package.json ${ZYM_WEB_SOURCE}/package-lock.json
@@ -55,7 +57,8 @@ include(GNUInstallDirs)
 set(ZYM_WEB_INSTALLED ${CMAKE_INSTALL_FULL_DATADIR}/zymapp/web)
 set(ZYM_WEB_LAUNCH ${CMAKE_INSTALL_FULL_LIBEXECDIR}/zymapp/zymapp-websocketd)
 set(ZYM_TELNET_BINARY ${CMAKE_INSTALL_FULL_BINDIR}/zymapp-telnet)
-configure_file(${ZYM_WEB_SOURCE}/zymapp-web.service.in ${CMAKE_BINARY_DIR}/systemd/zymapp-web.service @ONLY)
+configure_file(${ZYM_WEB_SOURCE}/zymapp-web.service.in
+               ${CMAKE_BINARY_DIR}/systemd/zymapp-web.service @ONLY)
 install(DIRECTORY ${ZYM_WEB_STATIC}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zymapp/web)
 install(PROGRAMS ${ZYM_WEB_SOURCE}/zymapp-websocketd DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/zymapp)
 install(FILES ${CMAKE_BINARY_DIR}/systemd/zymapp-web.service DESTINATION lib/systemd/system)

@@ -50,6 +50,8 @@ const KEYS = {
   Right: (modes) => (modes.applicationCursorKeysMode ? "\x1bOC" : "\x1b[C"),
 };
 
+const LABELS = { Left: "←", Up: "↑", Down: "↓", Right: "→", Hidden: "Alt-255" };
+
 // Delivered files come in-band, after the application's screens:
 // OSC 1337 ; File=name=<base64>;size=<bytes>;inline=0 : <base64 contents> BEL
 const FILE_OSC = 1337;
@@ -96,7 +98,8 @@ function parseFile(data) {
     if (equals > 0) fields.set(field.slice(0, equals), field.slice(equals + 1));
   }
   try {
-    const name = new TextDecoder("utf-8", { fatal: true }).decode(base64Bytes(fields.get("name") ?? ""));
+    const utf8 = new TextDecoder("utf-8", { fatal: true });
+    const name = utf8.decode(base64Bytes(fields.get("name") ?? ""));
     const bytes = base64Bytes(data.slice(colon + 1));
     if (!FILE_NAME.test(name) || String(bytes.length) !== fields.get("size")) return null;
     return { name, bytes };
@@ -174,7 +177,8 @@ function fitScreen() {
     (window.innerHeight - room) / (ROWS * CELL_HEIGHT),
   );
   const scale = Math.floor(fit);
-  terminal.options.fontSize = scale >= 1 ? CELL_HEIGHT * scale : 2 * Math.max(2, Math.floor(CELL_WIDTH * fit));
+  terminal.options.fontSize =
+    scale >= 1 ? CELL_HEIGHT * scale : 2 * Math.max(2, Math.floor(CELL_WIDTH * fit));
   screen.dataset.scale = Math.max(scale, 0);
 }
 
@@ -183,7 +187,7 @@ function makeKeys() {
   for (const [name, bytes] of Object.entries(KEYS)) {
     const button = document.createElement("button");
     button.type = "button";
-    button.textContent = { Up: "↑", Down: "↓", Left: "←", Right: "→", Hidden: "Alt-255" }[name] ?? name;
+    button.textContent = LABELS[name] ?? name;
     button.title = name === "Hidden" ? "The hidden screen's key (character 255)" : name;
     button.dataset.key = name;
     // Pressing a key button leaves the focus on the screen, so a keyboard
@@ -202,7 +206,9 @@ function makeKeys() {
 window.zymScreen = () => {
   const buffer = terminal.buffer.active;
   const rows = [];
-  for (let y = 0; y < ROWS; y++) rows.push(buffer.getLine(buffer.viewportY + y).translateToString(false));
+  for (let y = 0; y < ROWS; y++) {
+    rows.push(buffer.getLine(buffer.viewportY + y).translateToString(false));
+  }
   return { rows, x: buffer.cursorX + 1, y: buffer.cursorY + 1 };
 };
 

@@ -87,7 +87,7 @@ test("commands are taken out of the data wherever they fall, split at any byte",
   assert.deepEqual(bytewise, whole);
 });
 
-test("a subnegotiation that never ends is not gathered without bound, and data goes on after it", () => {
+test("an endless subnegotiation is not gathered without bound; data goes on after it", () => {
   const telnet = createTelnet(80, 25, "XTERM");
   feed(telnet, [IAC, DO, TTYPE, IAC, SB, TTYPE, 1], new Array(65536).fill(7));
   assert.ok(telnet.sub.length <= 256);

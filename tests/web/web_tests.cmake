@@ -27,7 +27,8 @@ set(browser_environment ZYM_CHROMIUM=${ZYM_CHROMIUM} ZYM_CHROMEDRIVER=${ZYM_CHRO
 
 foreach(run bytes origin maxforks headers)
   add_test(NAME web_websocketd_${run}
-           COMMAND ${ZYM_WEB_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/websocketd_test.py ${ZYM_WEB_STATIC} ${run})
+           COMMAND ${ZYM_WEB_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/websocketd_test.py
+                   ${ZYM_WEB_STATIC} ${run})
   set_tests_properties(web_websocketd_${run} PROPERTIES
     TIMEOUT 120 LABELS web ENVIRONMENT "${browser_environment}")
 endforeach()
@@ -52,4 +53,16 @@ if(TARGET zymapp-telnet)
     set_tests_properties(web_${run} PROPERTIES
       TIMEOUT 180 LABELS web ENVIRONMENT "${browser_environment}")
   endforeach()
+
+  # The README's reverse-proxy lines, with nginx where it is installed. It is
+  # not installed for the tests: on a machine with systemd, installing it
+  # starts a web server on port 80.
+  find_program(ZYM_NGINX nginx PATHS /usr/sbin)
+  if(ZYM_NGINX)
+    add_test(NAME web_behind_nginx
+             COMMAND ${ZYM_WEB_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/zymapp_web.py
+                     $<TARGET_FILE:zymapp-telnet> ${ZYM_WEB_STATIC} behind_nginx ${host_arguments})
+    set_tests_properties(web_behind_nginx PROPERTIES
+      TIMEOUT 180 LABELS web ENVIRONMENT "${browser_environment};ZYM_NGINX=${ZYM_NGINX}")
+  endif()
 endif()

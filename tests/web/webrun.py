@@ -44,6 +44,14 @@ def free_port():
         return probe.getsockname()[1]
 
 
+def listening(port):
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=1).close()
+        return True
+    except OSError:
+        return False
+
+
 class Server:
     """websocketd on 127.0.0.1 through web/zymapp-websocketd, running
     `command` for each connection. Its log goes to `log` in `directory`."""
@@ -62,18 +70,16 @@ class Server:
                 self.process = subprocess.Popen(
                     [LAUNCH, "--port", str(self.port), *options, "--", *command],
                     stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
-            if wait_for("websocketd to listen", lambda: self.listening() or self.process.poll() is not None,
-                        describe=self.log) and self.process.poll() is None:
+            started = wait_for("websocketd to listen",
+                               lambda: self.listening() or self.process.poll() is not None,
+                               describe=self.log)
+            if started and self.process.poll() is None:
                 self.url = "http://127.0.0.1:%d/" % self.port
                 return
         raise RunFailed("websocketd did not start" + self.log())
 
     def listening(self):
-        try:
-            socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-            return True
-        except OSError:
-            return False
+        return listening(self.port)
 
     def log(self):
         with open(self.log_path, errors="replace") as log:
@@ -102,7 +108,8 @@ def start_browser(downloads, width=1340, height=1100):
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
     driver.set_script_timeout(WAIT_SECONDS)
-    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                           {"behavior": "allow", "downloadPath": downloads})
     return driver
 
 

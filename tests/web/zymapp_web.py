@@ -17,6 +17,7 @@ import glob
 import io
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -31,7 +32,8 @@ from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from webrun import SOURCE, RunFailed, Server, console_errors, expect, start_browser, wait_for  # noqa: E402
+from webrun import (SOURCE, RunFailed, Server, console_errors, expect, free_port,  # noqa: E402
+                    listening, start_browser, wait_for)
 from zymapp_e2e import ANSWERS, FORM_NAMES, FORM_PROMPT, FORMS, CLOSING_PROMPT, expected_file  # noqa: E402
 
 ENDED = "The session has ended."
@@ -53,6 +55,11 @@ class Visitor:
 
     def text(self, x, y, length):
         return self.rows()[y - 1][x - 1:x - 1 + length]
+
+    def cursor(self):
+        """The cursor's column and row, from 1."""
+        screen = self.screen()
+        return screen["x"], screen["y"]
 
     def describe(self):
         return "; the screen:\n" + "\n".join(self.rows())
@@ -99,7 +106,7 @@ class Visitor:
         for prompt, x, y, member in fields:
             visible = (prompt or "").ljust(64)
             self.wait("field %s at (%d, %d)" % (member, x, y),
-                      lambda: (self.screen()["x"], self.screen()["y"]) == (x, y)
+                      lambda: self.cursor() == (x, y)
                       and self.text(9, 23, 64) == visible)
             if answers[member]:
                 self.type(answers[member])
@@ -126,21 +133,23 @@ class Run:
         self.spool = os.path.join(directory, "spool")
         self.work = os.path.join(directory, "work")
         os.makedirs(self.work)
-        self.command = [host, "--web", "--spool", self.spool, "--work-dir", self.work, *host_arguments]
+        self.command = [host, "--web", "--spool", self.spool, "--work-dir", self.work,
+                        *host_arguments]
         self.static = static
         self.servers = []
         self.drivers = []
+        self.proxy = None
 
     def server(self, **options):
         server = Server(self.directory, self.static, self.command, **options)
         self.servers.append(server)
         return server
 
-    def visitor(self, server, width=1340, height=1100):
+    def visitor(self, server, width=1340, height=1100, url=None):
         downloads = tempfile.mkdtemp(prefix="downloads-", dir=self.directory)
         driver = start_browser(downloads, width, height)
         self.drivers.append(driver)
-        driver.get(server.url)
+        driver.get(url or server.url)
         return Visitor(driver, downloads)
 
     def delivered(self):
@@ -181,6 +190,55 @@ class Run:
             driver.quit()
         for server in self.servers:
             server.close()
+        if self.proxy:
+            self.proxy.terminate()
+            self.proxy.wait(5)
+
+
+def start_nginx(run, server):
+    """nginx on a free port with the README's lines (web/zymapp.nginx) in its
+    server block, passing /zymapp/ to `server`. Returns the page's address."""
+    with open(os.path.join(SOURCE, "web", "zymapp.nginx")) as file:
+        lines = file.read()
+    with open(os.path.join(SOURCE, "README.md")) as file:
+        expect(lines.split("\n", 2)[2].strip() in file.read(),
+               "the README does not show web/zymapp.nginx as it is")
+    place = os.path.join(run.directory, "nginx")
+    os.makedirs(os.path.join(place, "temp"))
+    with open(os.path.join(place, "zymapp.nginx"), "w") as file:
+        file.write(lines.replace("127.0.0.1:8080", "127.0.0.1:%d" % server.port))
+    for _ in range(5):
+        port = free_port()
+        with open(os.path.join(place, "nginx.conf"), "w") as file:
+            file.write(NGINX_CONF % {"place": place, "port": port})
+        run.proxy = subprocess.Popen(
+            [os.environ.get("ZYM_NGINX", "nginx"), "-p", place, "-c", "nginx.conf"],
+            stdin=subprocess.DEVNULL, start_new_session=True)
+        if wait_for("nginx to listen", lambda: listening(port) or run.proxy.poll() is not None) \
+                and run.proxy.poll() is None:
+            return "http://127.0.0.1:%d/zymapp/" % port
+    raise RunFailed("nginx did not start")
+
+
+NGINX_CONF = """
+daemon off;
+master_process off;
+pid %(place)s/nginx.pid;
+error_log %(place)s/error.log;
+events {}
+http {
+    access_log off;
+    client_body_temp_path %(place)s/temp/body;
+    proxy_temp_path %(place)s/temp/proxy;
+    fastcgi_temp_path %(place)s/temp/fastcgi;
+    uwsgi_temp_path %(place)s/temp/uwsgi;
+    scgi_temp_path %(place)s/temp/scgi;
+    server {
+        listen 127.0.0.1:%(port)d;
+        include %(place)s/zymapp.nginx;
+    }
+}
+"""
 
 
 def visitor_answers(alias):
@@ -236,7 +294,8 @@ def run_page_loads(run):
     elsewhere = [url for url in loaded if not url.startswith(server.url)]
     expect(len(loaded) >= 6 and not elsewhere, "loaded %r" % loaded)
     # Nothing is kept in the browser.
-    kept = driver.execute_script("return [document.cookie, localStorage.length, sessionStorage.length]")
+    kept = driver.execute_script(
+        "return [document.cookie, localStorage.length, sessionStorage.length]")
     expect(kept == ["", 0, 0], "the page keeps %r" % kept)
     errors = console_errors(driver)
     expect(not errors, "console errors: %r" % errors)
@@ -323,22 +382,22 @@ def run_touch_keys(run):
     visitor.wait_text(80 - len(FORM_NAMES[2]), 4, FORM_NAMES[2])
     # Left and Right are extended keys, which a field ignores: a sequence
     # that arrived in pieces would show as Esc (the line emptied) and text.
-    visitor.wait("the first field", lambda: (visitor.screen()["x"], visitor.screen()["y"]) == (15, 6))
+    visitor.wait("the first field", lambda: visitor.cursor() == (15, 6))
     visitor.type("abc")
     visitor.wait_text(15, 6, "abc")
     visitor.tap("Left")
     visitor.tap("Right")
     visitor.type("d")
     visitor.wait_text(15, 6, "abcd")
-    visitor.wait("the cursor after the line", lambda: visitor.screen()["x"] == 19)
+    visitor.wait("the cursor after the line", lambda: visitor.cursor() == (19, 6))
     # Esc empties the line.
     visitor.tap("Esc")
     visitor.wait("the line emptied", lambda: visitor.text(15, 6, 4) != "abcd"
-                 and visitor.screen()["x"] == 15)
+                 and visitor.cursor() == (15, 6))
     _, fields = FORMS[2]
     for _, x, y, _ in fields:
         visitor.wait("field at (%d, %d)" % (x, y),
-                     lambda: (visitor.screen()["x"], visitor.screen()["y"]) == (x, y))
+                     lambda: visitor.cursor() == (x, y))
         visitor.tap("Enter")
     visitor.wait_in_row(1, FORM_PROMPT)
     empty = expected_file(2, {member: "" for member in ANSWERS})
@@ -396,14 +455,32 @@ def run_closed_mid_form(run):
     visitor.wait_for_menu()
     visitor.type(Keys.ARROW_DOWN, Keys.ENTER)
     visitor.wait_text(80 - len(FORM_NAMES[2]), 4, FORM_NAMES[2])
-    visitor.wait("the first field", lambda: (visitor.screen()["x"], visitor.screen()["y"]) == (15, 6))
+    visitor.wait("the first field", lambda: visitor.cursor() == (15, 6))
     visitor.type("Half Done", Keys.ENTER)
-    visitor.wait("the second field", lambda: visitor.screen()["y"] == 7)
+    visitor.wait("the second field", lambda: visitor.cursor() == (15, 7))
     expect(os.listdir(run.work), "no working directory while the session runs")
     run.drivers.remove(visitor.driver)
     visitor.driver.quit()  # the tab closed, and the browser with it
     run.check_left_nothing(server)
     expect(not run.delivered(), "delivered: %r" % run.delivered())
+
+
+def run_behind_nginx(run):
+    """Behind nginx with the README's lines, websocketd checking the origin
+    by name: the page at /zymapp/ plays, the download is the delivered file."""
+    server = run.server(origin="127.0.0.1")
+    url = start_nginx(run, server)
+    visitor = run.visitor(server, url=url)
+    visitor.wait_for_menu()
+    visitor.type(Keys.F1)
+    visitor.wait_in_row(18, "HiT ME!")
+    visitor.type("k")
+    start_courier(visitor)
+    expected = finish_courier(visitor, visitor_answers("Proxied Visitor"))
+    delivered = wait_for("the delivery", run.delivered)
+    expect([data for _, data in delivered] == [expected], "the spool holds %r" % delivered)
+    errors = console_errors(visitor.driver)
+    expect(not errors, "console errors: %r" % errors)
 
 
 def run_idle(run):
@@ -427,6 +504,7 @@ RUNS = {
     "two_visitors": run_two_visitors,
     "closed_mid_form": run_closed_mid_form,
     "idle": run_idle,
+    "behind_nginx": run_behind_nginx,
 }
 
 # Runs that need the host started with arguments of their own.
