@@ -459,8 +459,14 @@ def run_closed_mid_form(run):
     visitor.type("Half Done", Keys.ENTER)
     visitor.wait("the second field", lambda: visitor.cursor() == (15, 7))
     expect(os.listdir(run.work), "no working directory while the session runs")
-    run.drivers.remove(visitor.driver)
-    visitor.driver.quit()  # the tab closed, and the browser with it
+    # The tab is closed; the browser goes on with another.
+    driver = visitor.driver
+    page = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    other = driver.current_window_handle
+    driver.switch_to.window(page)
+    driver.close()
+    driver.switch_to.window(other)
     run.check_left_nothing(server)
     expect(not run.delivered(), "delivered: %r" % run.delivered())
 
