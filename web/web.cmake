@@ -2,13 +2,21 @@
 # ${ZYM_WEB_STATIC}. xterm.js comes from npm at the version package-lock.json
 # pins (npm ci); the font is made from Debian's VGA console font
 # (tools/vgafont.py). Nothing on the page is loaded from elsewhere.
+# Built with the tests, or on its own with -DZYM_WEB=ON (web/serve.sh).
+option(ZYM_WEB "Build the web page" ${ZYM_TESTS})
+if(NOT ZYM_WEB)
+  return()
+endif()
+
 find_program(ZYM_NPM npm)
-find_package(Python3 COMPONENTS Interpreter)
 set(ZYM_WEB_PYTHON /usr/bin/python3 CACHE FILEPATH
     "Debian's Python, with python3-fonttools and python3-selenium")
-
-if(NOT ZYM_NPM OR NOT EXISTS ${ZYM_WEB_PYTHON})
-  message(STATUS "npm or ${ZYM_WEB_PYTHON} not found: the web page is left out")
+set(ZYM_WEB_CONSOLE_FONTS /usr/share/consolefonts)
+execute_process(COMMAND ${ZYM_WEB_PYTHON} -c "import fontTools" RESULT_VARIABLE fonttools_missing
+                OUTPUT_QUIET ERROR_QUIET)
+if(NOT ZYM_NPM OR fonttools_missing OR NOT EXISTS ${ZYM_WEB_CONSOLE_FONTS}/Uni2-VGA16.psf.gz)
+  message(STATUS "npm, python3-fonttools or console-setup-linux's fonts not found: "
+                 "the web page is left out")
   return()
 endif()
 
