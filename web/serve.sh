@@ -10,7 +10,8 @@ port="${1:-8080}"
 need_packages cmake g++ make websocketd python3-fonttools console-setup-linux
 command -v npm >/dev/null || need_packages npm
 build="$here/build/web"
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZYM_TESTS=OFF -DZYM_WEB=ON >/dev/null
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZYM_TESTS=OFF -DZYM_WEB=ON \
+  >/dev/null
 cmake --build "$build" -j "$(nproc)" --target zymapp zymapp-telnet zym_web
 mkdir -p "$build/work"
 echo "zymapp on http://127.0.0.1:$port/ (Ctrl-C stops it)" >&2

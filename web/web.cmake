@@ -23,7 +23,7 @@ endif()
 set(ZYM_WEB_SOURCE ${CMAKE_CURRENT_LIST_DIR})
 set(ZYM_WEB_NPM ${CMAKE_BINARY_DIR}/web/npm)
 set(ZYM_WEB_STATIC ${CMAKE_BINARY_DIR}/web/static)
-set(ZYM_WEB_PAGE index.html zymapp.mjs telnet.mjs zymapp.css)
+set(ZYM_WEB_PAGE index.html zymapp.mjs telnet.mjs transfer.mjs zymapp.css)
 file(MAKE_DIRECTORY ${ZYM_WEB_NPM} ${ZYM_WEB_STATIC}/xterm)
 
 add_custom_command(

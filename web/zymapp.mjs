@@ -4,6 +4,7 @@
 
 import { Terminal } from "./xterm/xterm.mjs";
 import { createTelnet, escapeData, receive } from "./telnet.mjs";
+import { FILE_OSC, parseFileTransfer } from "./transfer.mjs";
 
 const COLUMNS = 80;
 const ROWS = 25;
@@ -52,11 +53,6 @@ const KEYS = {
 
 const LABELS = { Left: "←", Up: "↑", Down: "↓", Right: "→", Hidden: "Alt-255" };
 
-// Delivered files come in-band, after the application's screens:
-// OSC 1337 ; File=name=<base64>;size=<bytes>;inline=0 : <base64 contents> BEL
-const FILE_OSC = 1337;
-const FILE_NAME = /^[A-Za-z0-9._-]{1,64}$/;
-
 const encoder = new TextEncoder();
 const status = document.getElementById("status");
 const again = document.getElementById("again");
@@ -82,32 +78,6 @@ const terminal = new Terminal({
 let socket = null;
 let telnet = null;
 
-function base64Bytes(text) {
-  const binary = atob(text);
-  return Uint8Array.from(binary, (c) => c.charCodeAt(0));
-}
-
-// The file's arguments and contents, or null when the sequence is not one
-// the page can take whole (then nothing is offered).
-function parseFile(data) {
-  const colon = data.indexOf(":");
-  if (!data.startsWith("File=") || colon < 0) return null;
-  const fields = new Map();
-  for (const field of data.slice(5, colon).split(";")) {
-    const equals = field.indexOf("=");
-    if (equals > 0) fields.set(field.slice(0, equals), field.slice(equals + 1));
-  }
-  try {
-    const utf8 = new TextDecoder("utf-8", { fatal: true });
-    const name = utf8.decode(base64Bytes(fields.get("name") ?? ""));
-    const bytes = base64Bytes(data.slice(colon + 1));
-    if (!FILE_NAME.test(name) || String(bytes.length) !== fields.get("size")) return null;
-    return { name, bytes };
-  } catch {
-    return null; // not base64, or a name that is not UTF-8
-  }
-}
-
 // One link per file name, the newest copy behind it.
 function offerDownload(file) {
   const url = URL.createObjectURL(new Blob([file.bytes], { type: "application/octet-stream" }));
@@ -124,15 +94,19 @@ function offerDownload(file) {
   link.dataset.size = file.bytes.length;
 }
 
+// A delivered file is offered for download; one that arrived damaged is
+// not, and the visitor is told (the group's copy is in the spool all the same).
 terminal.parser.registerOscHandler(FILE_OSC, (data) => {
-  const file = parseFile(data);
+  const file = parseFileTransfer(data);
   if (file) offerDownload(file);
-  else console.warn("zymapp: a delivered file arrived damaged and is not offered");
+  else status.textContent = "A finished application arrived damaged and cannot be offered.";
   return true;
 });
 
 function send(text) {
-  if (socket && socket.readyState === WebSocket.OPEN) socket.send(escapeData(encoder.encode(text)));
+  if (socket && socket.readyState === WebSocket.OPEN) {
+    socket.send(escapeData(encoder.encode(text)));
+  }
 }
 
 function connect() {

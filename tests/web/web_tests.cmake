@@ -1,15 +1,19 @@
-# The web page's tests: its telnet client under node's test runner, websocketd
-# as the launch script starts it, and the page in Debian's chromium (headless,
-# through chromedriver and python3-selenium) against the session host. Each
-# run has its own port, temporary directory and browser profile.
+# The web page's tests: its telnet client and its reading of delivered files
+# under node's test runner, websocketd as the launch script starts it, and the
+# page in Debian's chromium (headless, through chromedriver and
+# python3-selenium) against the session host. Each run has its own port,
+# temporary directory and browser profile.
 if(NOT TARGET zym_web)
   return()
 endif()
 
 find_program(ZYM_NODE node)
 if(ZYM_NODE)
-  add_test(NAME web_telnet COMMAND ${ZYM_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/telnet_test.mjs)
-  set_tests_properties(web_telnet PROPERTIES TIMEOUT 60 LABELS web)
+  foreach(module telnet transfer)
+    add_test(NAME web_${module}
+             COMMAND ${ZYM_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/${module}_test.mjs)
+    set_tests_properties(web_${module} PROPERTIES TIMEOUT 60 LABELS web)
+  endforeach()
 endif()
 
 find_program(ZYM_WEBSOCKETD websocketd)

@@ -34,7 +34,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webrun import (SOURCE, RunFailed, Server, console_errors, expect, free_port,  # noqa: E402
                     listening, start_browser, wait_for)
-from zymapp_e2e import ANSWERS, FORM_NAMES, FORM_PROMPT, FORMS, CLOSING_PROMPT, expected_file  # noqa: E402
+from zymapp_e2e import (ANSWERS, CLOSING_PROMPT, FORM_NAMES, FORM_PROMPT, FORMS,  # noqa: E402
+                        expected_file)
 
 ENDED = "The session has ended."
 
