@@ -164,13 +164,10 @@ function makeKeys() {
     button.textContent = LABELS[name] ?? name;
     button.title = name === "Hidden" ? "The hidden screen's key (character 255)" : name;
     button.dataset.key = name;
-    // Pressing a key button leaves the focus on the screen, so a keyboard
-    // that is open stays open.
+    // Pressing a key button leaves the focus where it was: a phone's
+    // keyboard that is open stays open, and one that is closed stays closed.
     button.addEventListener("mousedown", (event) => event.preventDefault());
-    button.addEventListener("click", () => {
-      send(bytes(terminal.modes));
-      terminal.focus();
-    });
+    button.addEventListener("click", () => send(bytes(terminal.modes)));
     keys.append(button);
   }
 }
