@@ -7,10 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
 need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux mandoc man-db dpkg-dev file lintian \
-  telnet systemd python3-pyte
-# The web page: websocketd, chromium driven by selenium, the VGA font's tools;
-# npm comes with Node.js where that is installed from elsewhere.
-need_packages websocketd chromium chromium-driver python3-selenium python3-pil python3-fonttools \
+  telnet systemd python3-pyte websocketd
+# The web page: chromium driven by selenium, the VGA font's tools; npm comes
+# with Node.js where that is installed from elsewhere.
+need_packages chromium chromium-driver python3-selenium python3-pil python3-fonttools \
   console-setup-linux
 command -v npm >/dev/null || need_packages npm
 

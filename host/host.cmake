@@ -21,36 +21,43 @@ if(ZYM_TESTS AND ZYM_SYSTEMD_ANALYZE)
                                    ${CMAKE_SOURCE_DIR} $<TARGET_FILE:zymapp-telnet>)
 endif()
 
-# Real parts: systemd-socket-activate, Debian's telnet in tmux, scripted
-# callers whose screens pyte keeps (Debian's python3-pyte, so Debian's Python).
+# Real parts: systemd-socket-activate, Debian's telnet in tmux, websocketd,
+# scripted callers whose screens pyte keeps (Debian's python3-pyte, so
+# Debian's Python).
 find_program(ZYM_SOCKET_ACTIVATE systemd-socket-activate)
 find_program(ZYM_TELNET telnet)
 find_program(ZYM_TMUX tmux)
+find_program(ZYM_WEBSOCKETD websocketd)
 find_program(ZYM_DEBIAN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
-if(ZYM_TESTS AND ZYM_SOCKET_ACTIVATE AND ZYM_TELNET AND ZYM_TMUX AND ZYM_DEBIAN_PYTHON)
+if(ZYM_TESTS AND ZYM_SOCKET_ACTIVATE AND ZYM_TELNET AND ZYM_TMUX AND ZYM_WEBSOCKETD AND
+   ZYM_DEBIAN_PYTHON)
   # An address-space limit cannot hold a program built with AddressSanitizer.
   set(HOST_E2E_FLAGS "")
   if(ZYM_SANITIZE)
     set(HOST_E2E_FLAGS --no-memory-limit)
   endif()
   foreach(run courier_telnet_client hang_up_mid_form naws_resize scripted_callers
-            twenty_callers idle_limit door_socket door_stdio door_refused web)
+            twenty_callers limits malformed_input door_socket door_stdio door_refused web web_websocketd)
     add_test(NAME host_e2e_${run}
              COMMAND ${ZYM_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/tests/host/host_e2e.py
                      $<TARGET_FILE:zymapp-telnet> $<TARGET_FILE:zymapp> ${run} ${HOST_E2E_FLAGS})
     set_tests_properties(host_e2e_${run} PROPERTIES TIMEOUT 180 LABELS e2e)
   endforeach()
 else()
-  message(STATUS "systemd-socket-activate, telnet, tmux or /usr/bin/python3 missing: "
+  message(STATUS "systemd-socket-activate, telnet, tmux, websocketd or /usr/bin/python3 missing: "
                  "the host's end-to-end tests are left out")
 endif()
 
-# Installed: the host next to zymapp, and its systemd units.
-include(GNUInstallDirs)
-set(ZYM_TELNET_BINARY ${CMAKE_INSTALL_FULL_BINDIR}/zymapp-telnet)
-configure_file(${CMAKE_SOURCE_DIR}/host/systemd/zymapp-telnet@.service.in
-               ${CMAKE_BINARY_DIR}/systemd/zymapp-telnet@.service @ONLY)
-install(TARGETS zymapp-telnet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/host/systemd/zymapp-telnet.socket
-              ${CMAKE_BINARY_DIR}/systemd/zymapp-telnet@.service
-        DESTINATION lib/systemd/system)
+# Installed: the host in sbin/ (a service's program, run by inetd or
+# systemd), its manual page in section 8, and its systemd units, whose
+# ExecStart= names the host where this install puts it.
+install(TARGETS zymapp-telnet RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/docs/zymapp-telnet.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+if(ZYM_TESTS)
+  add_test(NAME manual_zymapp-telnet COMMAND mandoc -T lint -W warning
+                                             ${CMAKE_SOURCE_DIR}/docs/zymapp-telnet.8)
+endif()
+install(CODE "set(ZYM_UNIT_SOURCES \"${CMAKE_SOURCE_DIR}/host/systemd\")
+              set(ZYM_UNIT_STAGE \"${CMAKE_BINARY_DIR}/systemd\")
+              set(ZYM_UNIT_SBINDIR \"${CMAKE_INSTALL_SBINDIR}\")")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/host/install_units.cmake)

@@ -103,7 +103,16 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
     const char* temporary = std::getenv("TMPDIR");
     options.workBase = temporary != nullptr && *temporary == '/' ? temporary : "/tmp";
   }
-  if (options.program.empty()) options.program = OwnDirectory() + "zymapp";
+  // zymapp next to this binary (a build directory), else in bin/ or games/
+  // beside its sbin/ (an install; Debian keeps games in /usr/games).
+  if (options.program.empty()) {
+    const std::string directory = OwnDirectory();
+    options.program = directory + "zymapp";
+    for (const char* place : {"../bin/zymapp", "../games/zymapp"}) {
+      if (access(options.program.c_str(), X_OK) == 0) break;
+      options.program = directory + place;
+    }
+  }
   return true;
 }
 

@@ -28,7 +28,7 @@
 namespace {
 
 constexpr int NegotiationMs = 3000;  // how long the caller may take to name its type and size
-constexpr int FlushMs = 3000;        // how long the last output may take to reach the caller
+constexpr int FlushMs = 30000;       // how long the last output may take to reach a slow caller
 constexpr int ProgramEndMs = 2000;   // a program that closed its terminal has this long to exit
 constexpr size_t OutputHighWater = 64 * 1024;  // the program waits while this much is unsent
 constexpr size_t InputHighWater = 4096;        // the caller waits while this much is untyped
@@ -102,11 +102,12 @@ struct Session {
 void Queue(Session& s, std::string_view data) { TelnetEscape(data, s.toCaller); }
 
 // The host's own words to the caller, never inside a sequence of the
-// program's: if its output stopped in one, CAN cancels it first.
+// program's: if its output stopped in one, CAN cancels it first. Below the
+// program's screen, once it has drawn one.
 void Say(Session& s, const std::string& text) {
   if (!AtOutputBoundary(s.boundary)) s.toCaller += '\x18';
   s.boundary = NewOutputBoundary(s.boundary.utf8);
-  Queue(s, "\x1b[0m\r\n" + text + "\r\n");
+  Queue(s, std::string(s.child > 0 ? "\x1b[0m\x1b[25;1H\r\n" : "\x1b[0m\r\n") + text + "\r\n");
 }
 
 // Sends what is queued; false when the caller is gone.
@@ -445,12 +446,16 @@ void ReadSignals(Session& s, std::string& stopped) {
   const ssize_t count = read(SignalPipe[0], numbers, sizeof numbers);
   for (ssize_t index = 0; index < count; ++index) {
     const int signal = numbers[index];
+    // The program has ended: whatever else of its group is left goes, so that
+    // its terminal closes once its last output is read.
     if (signal == SIGCHLD && s.child > 0 && !s.childExited &&
         waitpid(s.child, &s.childStatus, WNOHANG) == s.child) {
       s.childExited = true;
-      if (s.programEndDeadline == 0) s.programEndDeadline = NowMs() + ProgramEndMs;
+      kill(-s.child, SIGKILL);
     }
-    if (signal == SIGTERM || signal == SIGHUP || signal == SIGINT)
+    // A board's terminal hangs up with SIGHUP; a service manager stops with SIGTERM.
+    if (signal == SIGHUP) s.callerGone = true;
+    if (signal == SIGTERM || signal == SIGINT)
       stopped = "host stopped by signal " + std::to_string(signal);
     if (signal == SIGWINCH && isatty(s.config->input)) {
       struct winsize size {};
@@ -507,8 +512,8 @@ void Step(Session& s) {
   if (s.callerGone) return End(s, "caller hung up", "");
   if (s.phase == Phase::Running && s.childExited && s.masterClosed)
     return End(s, ProgramEnded(s.childStatus), "");
-  if (s.programEndDeadline != 0 && now >= s.programEndDeadline)
-    return End(s, s.childExited ? ProgramEnded(s.childStatus) : "program closed its terminal", "");
+  if (s.programEndDeadline != 0 && now >= s.programEndDeadline && !s.childExited)
+    return End(s, "program closed its terminal", "");
   if (now >= sessionDeadline)
     return End(s, "session limit",
                "Time is up: a session lasts at most " + Span(config.limitSeconds) +
@@ -525,7 +530,8 @@ void Step(Session& s) {
 
   long deadline = std::min(
       sessionDeadline, s.phase == Phase::Negotiating ? s.startMs + NegotiationMs : idleDeadline);
-  if (s.programEndDeadline != 0) deadline = std::min(deadline, s.programEndDeadline);
+  if (s.programEndDeadline != 0 && !s.childExited)
+    deadline = std::min(deadline, s.programEndDeadline);
   const bool running = s.phase == Phase::Running;
   struct pollfd waits[5] = {
       {config.input, static_cast<short>(s.toProgram.size() < InputHighWater ? POLLIN : 0), 0},
@@ -541,7 +547,7 @@ void Step(Session& s) {
   if (ready < 0) return;
   std::string stopped;
   if (waits[4].revents) ReadSignals(s, stopped);
-  if (!stopped.empty()) return End(s, stopped, "The board is closing: good bye.");
+  if (!stopped.empty()) return End(s, stopped, "The service is stopping: good bye.");
   if (waits[3].revents) ReadNotifications(s);
   if (waits[2].revents & (POLLIN | POLLHUP | POLLERR)) ReadProgram(s);
   if (waits[2].revents & POLLOUT) WriteProgram(s);
@@ -556,6 +562,10 @@ SessionResult RunSession(const SessionConfig& config) {
   if (pipe2(SignalPipe, O_NONBLOCK | O_CLOEXEC) != 0) SignalPipe[0] = SignalPipe[1] = -1;
   for (int signal : {SIGCHLD, SIGTERM, SIGHUP, SIGINT, SIGWINCH}) Catch(signal);
   ::signal(SIGPIPE, SIG_IGN);
+  // Not blocking while the session runs; as they were afterwards (a board's
+  // terminal is the board's again).
+  const int inputFlags = fcntl(config.input, F_GETFL);
+  const int outputFlags = fcntl(config.output, F_GETFL);
   for (int fd : {config.input, config.output}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 
   Session s;
@@ -573,6 +583,8 @@ SessionResult RunSession(const SessionConfig& config) {
   while (s.phase != Phase::Done) Step(s);
   if (s.master >= 0) close(s.master);
   if (s.notify >= 0) close(s.notify);
+  if (inputFlags >= 0) fcntl(config.input, F_SETFL, inputFlags);
+  if (outputFlags >= 0) fcntl(config.output, F_SETFL, outputFlags);
   s.result.seconds = (NowMs() - s.startMs + 500) / 1000;
   return s.result;
 }

@@ -10,10 +10,11 @@
 // spool before answering, so the program cannot change it meanwhile.
 //
 // The session ends when the program ends, when the caller hangs up (the
-// program's process group is killed at once), at the idle or length limit
-// (the caller is told why), or when the host is told to stop (SIGTERM,
-// SIGHUP, SIGINT). In every case the program is reaped and its working
-// directory removed before RunSession returns.
+// connection ends, or SIGHUP from a board's terminal: the program's process
+// group is killed at once), at the idle or length limit (the caller is told
+// why), or when the host is told to stop (SIGTERM, SIGINT). In every case the
+// program is reaped and its working directory removed before RunSession
+// returns.
 #pragma once
 
 #include <string>

@@ -16,6 +16,7 @@ program process is left behind.
 """
 
 import base64
+import hashlib
 import os
 import pty
 import re
@@ -539,20 +540,55 @@ def run_twenty_callers(place, options):
     place.check_clean()
 
 
-def run_idle_limit(place, options):
-    """A caller who types nothing for the idle limit (2 s here) is told so and
-    disconnected; the program goes with it."""
-    server = Server(place, options, "--idle", "2")
-    started = time.monotonic()
+def run_limits(place, options):
+    """A caller who types nothing for the idle limit (2 s here), and one who
+    keeps typing past the session limit (4 s): each is told why and
+    disconnected, the program going with the session."""
+    cases = [("--idle", "2", False, b"No key for 2 seconds: this session ends.", "idle limit"),
+             ("--max-session", "4", True, b"Time is up: a session lasts at most 4 seconds.",
+              "session limit")]
+    for number, (option, seconds, typing, words, end) in enumerate(cases):
+        server = Server(place, options, option, seconds)
+        started = time.monotonic()
+        caller = connect(server)
+        local.wait_for_menu(caller)
+        while typing and not caller.closed and time.monotonic() - started < 10:
+            caller.keys("Down")
+            time.sleep(0.3)
+        caller.wait_closed(seconds=10)
+        waited = time.monotonic() - started
+        line = server.wait_sessions(1)[0]
+        server.stop()
+        expect(words in caller.raw, "%s: not told: %r" % (end, caller.raw[-200:]))
+        expect(int(seconds) <= waited < 10, "%s: disconnected after %.1f s" % (end, waited))
+        expect_log(line, end=end, delivered="0")
+        place.check_clean()
+
+
+def run_malformed_input(place, options):
+    """Telnet input no client should send: a 64 KB subnegotiation, one cut
+    short by a command, NAWS with doubled 255s, stray and unknown commands, a
+    second terminal type. The session takes the sound parts and goes on."""
+    server = Server(place, options)
     caller = connect(server)
     local.wait_for_menu(caller)
-    caller.wait_closed(seconds=10)
-    waited = time.monotonic() - started
+    pid = programs_in(place.work)[0]
+    # Keys inside the subnegotiation: if any reached the program, a form would open.
+    caller.send_raw(bytes([IAC, SB, 99]) + b"\x1b[B\r" * 16384 + bytes([IAC, SE]))
+    caller.send_raw(bytes([IAC, SB, NAWS, 0, 80, IAC, 241]))  # cut short by a NOP
+    caller.send_raw(bytes([IAC, SB, NAWS, 1, IAC, IAC, 0, 30, IAC, SE]))  # 511 x 30
+    caller.send_raw(bytes([IAC, 246, IAC, 249, IAC, 200, IAC, SE]))
+    caller.send_raw(bytes([IAC, SB, TTYPE, 0]) + b"VT100" + bytes([IAC, SE]))
+    wait_for("the program's terminal at 511 x 30", lambda: terminal_size(pid) == (511, 30))
+    caller.keys("F1")
+    caller.wait_in_row(18, "HiT ME!")
+    caller.keys("k")
+    local.wait_for_menu(caller)
+    leave(caller)
+    caller.wait_closed()
     line = server.wait_sessions(1)[0]
     server.stop()
-    expect(b"No key for 2 seconds: this session ends." in caller.raw, "not told: %r" % caller.raw[-200:])
-    expect(2 <= waited < 10, "disconnected after %.1f s" % waited)
-    expect_log(line, end="idle limit", delivered="0")
+    expect_log(line, terminal="XTERM", end="program ended (exit 0)")
     place.check_clean()
 
 
@@ -649,25 +685,15 @@ def run_door_refused(place, options):
     place.check_clean()
 
 
-def run_web(place, options):
-    """--web over two pipes, as websocketd --binary gives them: telnet both
-    ways, UTF-8, the finished file sent to the page at an output boundary,
-    byte-identical to the delivered copy, and standard output closed at the end."""
-    process = subprocess.Popen([options.host, "--web", *host_arguments(place, options, [])],
-                               stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, env=dict(os.environ, REMOTE_ADDR="192.0.2.9",
-                                                                REMOTE_PORT="4242"))
-    caller = Caller(process.stdout.fileno(), process.stdin.fileno(), terminal_type="XTERM")
+def web_session(place, caller):
+    """The page fills in the courier form and leaves; the finished file came
+    to the page at an output boundary, byte-identical to the delivered copy,
+    and the connection is closed at the end."""
     local.wait_for_menu(caller)
     local.choose_form(caller, 2)
     name, data = fill(caller, 2, ANSWERS)
     leave(caller)
     caller.wait_closed()
-    process.stdin.close()
-    errors = process.stderr.read().decode()
-    process.wait(WAIT_SECONDS)
-    line = errors.strip().splitlines()[-1]
-    expect_log(line, mode="web", peer="192.0.2.9:4242", encoding="utf-8", delivered="1")
     files = place.delivered()
     expect(list(files.values()) == [data], "delivered %r" % list(files))
     sequence = re.search(rb"\x1b\]1337;File=name=([A-Za-z0-9+/=]*);size=(\d+);inline=0:"
@@ -679,6 +705,128 @@ def run_web(place, options):
     before = caller.raw[:sequence.start()]
     expect(at_boundary(before), "sent inside a sequence: %r" % before[-40:])
     expect(caller.raw.count(b"\x1b]1337;") == 1, "sent more than once")
+    expect(b"\xe2\x96\x84" in caller.raw, "the page was not sent UTF-8")
+
+
+def run_web(place, options):
+    """--web over two pipes, as websocketd --binary gives them."""
+    process = subprocess.Popen([options.host, "--web", *host_arguments(place, options, [])],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, env=dict(os.environ, REMOTE_ADDR="192.0.2.9",
+                                                                REMOTE_PORT="4242"))
+    web_session(place, Caller(process.stdout.fileno(), process.stdin.fileno()))
+    process.stdin.close()
+    errors = process.stderr.read().decode()
+    process.wait(WAIT_SECONDS)
+    line = errors.strip().splitlines()[-1]
+    expect_log(line, mode="web", peer="192.0.2.9:4242", encoding="utf-8", delivered="1",
+               end="program ended (exit 0)")
+    place.check_clean()
+
+
+class WebSocket:
+    """A browser's side of a WebSocket to websocketd (RFC 6455: binary
+    messages, masked from the client), bridged to a socket pair whose other
+    end a Caller reads and writes."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port))
+        key = base64.b64encode(os.urandom(16)).decode()
+        self.sock.sendall(("GET / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\n"
+                           "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\n"
+                           "Sec-WebSocket-Version: 13\r\n\r\n" % (port, key)).encode())
+        response = b""
+        while not response.endswith(b"\r\n\r\n"):
+            byte = self.sock.recv(1)
+            expect(byte, "websocketd closed during the handshake: %r" % response)
+            response += byte
+        accept = base64.b64encode(hashlib.sha1(
+            (key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11").encode()).digest())
+        expect(response.startswith(b"HTTP/1.1 101") and accept in response,
+               "no WebSocket: %r" % response)
+        self.page, self.bridge = socket.socketpair()
+        threading.Thread(target=self.from_server, daemon=True).start()
+        threading.Thread(target=self.to_server, daemon=True).start()
+
+    def exactly(self, count):
+        data = b""
+        while len(data) < count:
+            chunk = self.sock.recv(count - len(data))
+            if not chunk:
+                raise EOFError
+            data += chunk
+        return data
+
+    def send_frame(self, opcode, payload):
+        mask = os.urandom(4)
+        length = len(payload)
+        header = bytes([0x80 | opcode])
+        if length < 126:
+            header += bytes([0x80 | length])
+        elif length < 65536:
+            header += bytes([0x80 | 126]) + struct.pack(">H", length)
+        else:
+            header += bytes([0x80 | 127]) + struct.pack(">Q", length)
+        self.sock.sendall(header + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload)))
+
+    def from_server(self):
+        try:
+            while True:
+                first, second = self.exactly(2)
+                length = second & 0x7F
+                if length == 126:
+                    length = struct.unpack(">H", self.exactly(2))[0]
+                elif length == 127:
+                    length = struct.unpack(">Q", self.exactly(8))[0]
+                payload = self.exactly(length)
+                opcode = first & 0x0F
+                if opcode == 8:
+                    break
+                if opcode == 9:
+                    self.send_frame(10, payload)
+                elif opcode in (0, 1, 2):
+                    self.bridge.sendall(payload)
+        except (EOFError, OSError):
+            pass
+        self.bridge.shutdown(socket.SHUT_WR)
+
+    def to_server(self):
+        while True:
+            data = self.bridge.recv(65536)
+            if not data:
+                return
+            self.send_frame(2, data)
+
+
+def run_web_websocketd(place, options):
+    """--web behind websocketd --binary itself, a WebSocket client as the page."""
+    port = free_port()
+    log = open(os.path.join(place.root, "websocketd.log"), "wb")
+    server = subprocess.Popen(
+        ["websocketd", "--address=127.0.0.1", "--port=%d" % port, "--binary", options.host,
+         "--web", *host_arguments(place, options, [])],
+        stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+
+    def listening():
+        try:
+            socket.create_connection(("127.0.0.1", port)).close()
+            return True
+        except OSError:
+            return False
+    try:
+        wait_for("websocketd to listen", listening)
+        web = WebSocket(port)
+        web_session(place, Caller(web.page.fileno(), web.page.fileno()))
+        # websocketd logs each line of the host's standard error.
+        text = lambda: open(log.name, "rb").read().decode("utf-8", "replace")
+        wait_for("the session's log line", lambda: "zymapp-telnet: session=" in text())
+    finally:
+        server.terminate()
+        server.wait()
+        log.close()
+    line = text()[text().index("zymapp-telnet: session="):].splitlines()[0]
+    expect_log(line, mode="web", encoding="utf-8", delivered="1", end="program ended (exit 0)")
+    expect(log_field(line, "peer").startswith("127.0.0.1:"), line)
     place.check_clean()
 
 
@@ -697,11 +845,13 @@ RUNS = {
     "naws_resize": run_naws_resize,
     "scripted_callers": run_scripted_callers,
     "twenty_callers": run_twenty_callers,
-    "idle_limit": run_idle_limit,
+    "limits": run_limits,
+    "malformed_input": run_malformed_input,
     "door_socket": run_door_socket,
     "door_stdio": run_door_stdio,
     "door_refused": run_door_refused,
     "web": run_web,
+    "web_websocketd": run_web_websocketd,
 }
 
 
