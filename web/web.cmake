@@ -60,13 +60,14 @@ add_custom_command(
 add_custom_target(zym_web ALL
   DEPENDS ${page_outputs} ${ZYM_WEB_STATIC}/vga.ttf ${ZYM_WEB_STATIC}/xterm/xterm.mjs)
 
-# Installed: the page's files, the launch script and the systemd unit.
+# Installed: the page's files, the launch script and the systemd unit, whose
+# paths are set when it is installed (web/install_unit.cmake).
 include(GNUInstallDirs)
-set(ZYM_WEB_INSTALLED ${CMAKE_INSTALL_FULL_DATADIR}/zymapp/web)
-set(ZYM_WEB_LAUNCH ${CMAKE_INSTALL_FULL_LIBEXECDIR}/zymapp/zymapp-websocketd)
-set(ZYM_TELNET_BINARY ${CMAKE_INSTALL_FULL_BINDIR}/zymapp-telnet)
-configure_file(${ZYM_WEB_SOURCE}/zymapp-web.service.in
-               ${CMAKE_BINARY_DIR}/systemd/zymapp-web.service @ONLY)
 install(DIRECTORY ${ZYM_WEB_STATIC}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zymapp/web)
 install(PROGRAMS ${ZYM_WEB_SOURCE}/zymapp-websocketd DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/zymapp)
-install(FILES ${CMAKE_BINARY_DIR}/systemd/zymapp-web.service DESTINATION lib/systemd/system)
+install(CODE "set(ZYM_WEB_SOURCE \"${ZYM_WEB_SOURCE}\")
+              set(ZYM_WEB_STAGE \"${CMAKE_BINARY_DIR}/web\")
+              set(ZYM_WEB_LIBEXECDIR \"${CMAKE_INSTALL_LIBEXECDIR}\")
+              set(ZYM_WEB_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+              set(ZYM_WEB_SBINDIR \"${CMAKE_INSTALL_SBINDIR}\")")
+install(SCRIPT ${ZYM_WEB_SOURCE}/install_unit.cmake)

@@ -1,14 +1,17 @@
 #!/bin/sh
-# The web page's systemd unit as systemd reads it: systemd-analyze verify,
-# with its paths at the built files, must find nothing to say.
-#   verify_unit.sh SOURCE_DIR STATIC ZYMAPP_TELNET
+# The web page's systemd unit as an install leaves it: installed into a
+# temporary prefix, systemd-analyze verify must find nothing to say about it,
+# and every path it names must be there.
+#   verify_unit.sh BUILD_DIRECTORY [CMAKE]
 set -eu
-units=$(mktemp -d)
-trap 'rm -rf "$units"' EXIT
-sed -e "s|@ZYM_WEB_LAUNCH@|$1/web/zymapp-websocketd|" -e "s|@ZYM_WEB_INSTALLED@|$2|" \
-  -e "s|@ZYM_TELNET_BINARY@|$3|" "$1/web/zymapp-web.service.in" > "$units/zymapp-web.service"
-cd "$units"
-said=$(systemd-analyze verify --man=no zymapp-web.service 2>&1) || {
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+"${2:-cmake}" --install "$1" --prefix "$prefix" >/dev/null
+unit=$prefix/lib/systemd/system/zymapp-web.service
+for path in $(grep -o "$prefix/[^ ]*" "$unit"); do
+  [ -e "$path" ] || { echo "the unit names $path, which the install did not make"; exit 1; }
+done
+said=$(systemd-analyze verify --man=no "$unit" 2>&1) || {
   echo "$said"
   exit 1
 }

@@ -40,8 +40,8 @@ endforeach()
 if(TARGET zymapp-telnet)
   find_program(ZYM_SYSTEMD_ANALYZE systemd-analyze)
   if(ZYM_SYSTEMD_ANALYZE)
-    add_test(NAME web_unit COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/verify_unit.sh ${CMAKE_SOURCE_DIR}
-                                   ${ZYM_WEB_STATIC} $<TARGET_FILE:zymapp-telnet>)
+    add_test(NAME web_unit COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/verify_unit.sh ${CMAKE_BINARY_DIR}
+                                   ${CMAKE_COMMAND})
     set_tests_properties(web_unit PROPERTIES LABELS web)
   endif()
 
