@@ -183,8 +183,9 @@ class Run:
                  describe=lambda: ": " + "; ".join(children()))
         wait_for("the working directories to go", lambda: not os.listdir(self.work),
                  describe=lambda: ": " + ", ".join(os.listdir(self.work)))
-        expect(not os.listdir(os.path.join(self.spool, "tmp")) if os.path.isdir(
-            os.path.join(self.spool, "tmp")) else True, "a file is left in the spool's tmp/")
+        spool_tmp = os.path.join(self.spool, "tmp")
+        left = os.listdir(spool_tmp) if os.path.isdir(spool_tmp) else []
+        expect(not left, "left in the spool's tmp/: %r" % left)
 
     def close(self):
         for driver in self.drivers:
