@@ -441,6 +441,8 @@ def run_two_visitors(run):
     # Both sessions are in their forms at once; the second finishes first.
     start_courier(first)
     start_courier(second)
+    wait_for("a working directory for each session", lambda: len(os.listdir(run.work)) == 2,
+             describe=lambda: ": %r" % os.listdir(run.work))
     expected = [finish_courier(second, visitor_answers("Second Visitor")),
                 finish_courier(first, visitor_answers("First Visitor"))]
     delivered = wait_for("both deliveries", lambda: len(run.delivered()) == 2 and run.delivered())
