@@ -346,9 +346,11 @@ def run_keyboard(run):
     # Up from the first item wraps to the last: the artist form.
     visitor.type(Keys.ARROW_UP, Keys.ENTER)
     visitor.wait_text(80 - len(FORM_NAMES[3]), 5, FORM_NAMES[3])
-    fill = {member: "" for member in ANSWERS}
-    visitor.fill_form(3, fill)
+    empty = {member: "" for member in ANSWERS}
+    visitor.fill_form(3, empty)
     visitor.wait_in_row(1, FORM_PROMPT)
+    downloaded = visitor.download("ARTIST.APP")
+    expect(downloaded == expected_file(3, empty), "ARTIST.APP holds %r" % downloaded)
     visitor.type("k")
     visitor.wait_for_menu()
     visitor.alt("x")
