@@ -42,7 +42,11 @@ if(TARGET zymapp-telnet)
   if(ZYM_SYSTEMD_ANALYZE)
     add_test(NAME web_unit COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/verify_unit.sh ${CMAKE_BINARY_DIR}
                                    ${CMAKE_COMMAND})
-    set_tests_properties(web_unit PROPERTIES LABELS web)
+    # Installs stage the units in the build tree: one install at a time.
+    set_tests_properties(web_unit PROPERTIES TIMEOUT 60 LABELS web RESOURCE_LOCK build_install)
+    if(TEST debian_package)
+      set_tests_properties(debian_package PROPERTIES RESOURCE_LOCK build_install)
+    endif()
   endif()
 
   # An address-space limit cannot hold a program built with AddressSanitizer.
