@@ -326,8 +326,8 @@ def check_looks_like_terminal(driver, scale):
 
 def run_keyboard(run):
     """The arrows, F1, Alt-A, Alt-X and the hidden screen's key typed on the
-    keyboard reach the program; the end of the session is told and a new one
-    can be started."""
+    keyboard reach the program; the artist and distro forms' files are
+    offered; the end of the session is told and a new one can be started."""
     server = run.server()
     visitor = run.visitor(server)
     visitor.wait_for_menu()
@@ -351,6 +351,14 @@ def run_keyboard(run):
     visitor.wait_in_row(1, FORM_PROMPT)
     downloaded = visitor.download("ARTIST.APP")
     expect(downloaded == expected_file(3, empty), "ARTIST.APP holds %r" % downloaded)
+    visitor.type("k")
+    visitor.wait_for_menu()
+    # The menu comes back on its first item: the distro form.
+    visitor.type(Keys.ENTER)
+    visitor.fill_form(1, empty)
+    visitor.wait_in_row(1, FORM_PROMPT)
+    downloaded = visitor.download("DISTRO.APP")
+    expect(downloaded == expected_file(1, empty), "DISTRO.APP holds %r" % downloaded)
     visitor.type("k")
     visitor.wait_for_menu()
     visitor.alt("x")
