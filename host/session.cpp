@@ -313,11 +313,13 @@ void RemoveContents(int directory) {
 }
 
 void RemoveWorkDirectory(Session& s) {
-  if (s.work < 0) return;
-  RemoveContents(s.work);
-  close(s.work);
-  s.work = -1;
-  rmdir(s.workPath.c_str());
+  if (s.work >= 0) {
+    RemoveContents(s.work);
+    close(s.work);
+    s.work = -1;
+  }
+  if (!s.workPath.empty()) rmdir(s.workPath.c_str());
+  s.workPath.clear();
 }
 
 // ------------------------------------------------------------ delivery
@@ -446,12 +448,16 @@ void ReadSignals(Session& s, std::string& stopped) {
   const ssize_t count = read(SignalPipe[0], numbers, sizeof numbers);
   for (ssize_t index = 0; index < count; ++index) {
     const int signal = numbers[index];
-    // The program has ended: whatever else of its group is left goes, so that
-    // its terminal closes once its last output is read.
+    // The program has ended: whatever else of its group is left goes (while
+    // the group's number is still its own, before the reaping), so that its
+    // terminal closes once its last output is read.
+    siginfo_t ended{};
     if (signal == SIGCHLD && s.child > 0 && !s.childExited &&
-        waitpid(s.child, &s.childStatus, WNOHANG) == s.child) {
-      s.childExited = true;
+        waitid(P_PID, static_cast<id_t>(s.child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid == s.child) {
       kill(-s.child, SIGKILL);
+      waitpid(s.child, &s.childStatus, 0);
+      s.childExited = true;
     }
     // A board's terminal hangs up with SIGHUP; a service manager stops with SIGTERM.
     if (signal == SIGHUP) s.callerGone = true;

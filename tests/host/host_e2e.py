@@ -16,13 +16,13 @@ program process is left behind.
 """
 
 import base64
+import codecs
+import fcntl
 import hashlib
 import os
 import pty
 import re
-import select
 import shutil
-import signal
 import socket
 import struct
 import subprocess
@@ -31,7 +31,6 @@ import tempfile
 import termios
 import threading
 import time
-import fcntl
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import zymapp_e2e as local  # noqa: E402
@@ -169,7 +168,7 @@ class Caller:
         self.lock = threading.Lock()
         self.state = "data"
         self.sub = b""
-        self.decoder = __import__("codecs").getincrementaldecoder("utf-8")("replace")
+        self.decoder = codecs.getincrementaldecoder("utf-8")("replace")
         self.thread = threading.Thread(target=self.receive, daemon=True)
         self.thread.start()
 
