@@ -54,7 +54,7 @@ def listening(port):
 
 class Server:
     """websocketd on 127.0.0.1 through web/zymapp-websocketd, running
-    `command` for each connection. Its log goes to `log` in `directory`."""
+    `command` for each connection, its log in `directory`/websocketd.log."""
 
     def __init__(self, directory, static, command, maxforks=None, origin=None):
         self.log_path = os.path.join(directory, "websocketd.log")
