@@ -3,6 +3,7 @@
 # the build and the tests need when they are missing.
 #   ./test.sh             the suite
 #   ./test.sh sanitize    the suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+#   ./test.sh release     the suite built as a user's Release build
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
@@ -10,10 +11,17 @@ need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-d
 
 build=build/release
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-if [ "${1:-}" = sanitize ]; then
-  build=build/sanitize
-  options=(-DCMAKE_BUILD_TYPE=Debug -DZYM_SANITIZE=ON)
-fi
+case "${1:-}" in
+  sanitize)
+    build=build/sanitize
+    options=(-DCMAKE_BUILD_TYPE=Debug -DZYM_SANITIZE=ON)
+    ;;
+  release)
+    build=build/release-O3
+    options=(-DCMAKE_BUILD_TYPE=Release)
+    ;;
+esac
+options+=(-DZYM_WERROR=ON)
 jobs=$(nproc)
 cmake -S . -B "$build" "${options[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"

@@ -246,10 +246,17 @@ TEST(TerminalFidelityTest, AWholeRunWithAFormInBothEncodings) {
     // screen's code 255.
     const std::string eAcute = utf8 ? "\xc3\xa9" : "\x82";
     std::string keys = std::string(Keys::Down) + "\r";
-    for (int field = 0; field < 9; ++field)
-      keys += "answer " + eAcute + std::to_string(field) + "\r";
-    keys += "k" + std::string(Keys::F1) + "k" + std::string(Keys::AltA) + "k";
-    keys += utf8 ? std::string(Keys::Hidden) : std::string("\xff");
+    for (int field = 0; field < 9; ++field) {
+      keys += "answer " + eAcute;
+      keys += std::to_string(field);
+      keys += '\r';
+    }
+    for (const std::string_view screenKey : {Keys::F1, Keys::AltA}) {
+      keys += 'k';
+      keys += screenKey;
+    }
+    keys += 'k';
+    keys += utf8 ? Keys::Hidden : std::string_view("\xff");
     keys += "k-k";
     HeadlessType(keys);
     EXPECT_EQ(HeadlessRunProgram({}), 0) << utf8;

@@ -41,7 +41,10 @@ TEST(VersionTextTest, OnATerminalTheLinesComeInCyan) {
   options.stdoutIsTerminal = true;
   HeadlessReset(options);
   EXPECT_EQ(HeadlessRunProgram({"/?"}), 0);
-  EXPECT_EQ(HeadlessStdout(), "\n" + ColourSequence(0x03, TerminalEncoding::Utf8) + VersionLines);
+  std::string expected = "\n";
+  expected += ColourSequence(0x03, TerminalEncoding::Utf8);
+  expected += VersionLines;
+  EXPECT_EQ(HeadlessStdout(), expected);
 }
 
 struct TypedLine {
