@@ -197,6 +197,9 @@ bool KeyPressed() {
   PresentScreen();
   // Polling for a key that can never come would never end.
   if (Console.keys.empty() && !PumpInput(0) && Console.keys.empty()) InputEnded();
+  // Bytes of a key that wait on the escape wait (a lone Esc) were typed all
+  // the same: the rest of that wait tells what key they are.
+  while (Console.keys.empty() && DecoderWaiting(Decoder)) PumpInput(EscapeWaitLeft());
   return !Console.keys.empty();
 }
 
