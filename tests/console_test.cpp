@@ -148,6 +148,19 @@ TEST_F(ConsoleTest, ReadLineEditing) {
        "ab"},
       {"extended keys ignored", "", "a\x1b[A\x1bOP\x1b[3~b\r", "ab"},
       {"alt letter ignored", "", "a\x1bxb\r", "ab"},
+      {"alt-enter ignored", "", "abc\x1b\rdef\r", "abcdef"},
+      {"alt-backspace ignored", "",
+       "abc\x1b\x7f\x1b\x08"
+       "d\r",
+       "abcd"},
+      {"alt-tab and alt-esc ignored", "",
+       "ab\x1b\t\x1b\x1b"
+       "c\r",
+       "abc"},
+      {"alt keys without a code ignored", "",
+       "ab\x1b\x01\x1b\xc3\xa9"
+       "c\r",
+       "abc"},
       {"code page 437 above 127", "", "\xc3\xa9\xe2\x96\x91\xc2\xa0\r", "\x82\xb0\xff"},
       {"lf ends line", "", "ab\n", "ab"},
       {"typed glyphs of control codes are dropped", "", "a \xe2\x99\xaa b\xe2\x98\xba c\r",
