@@ -18,7 +18,9 @@ constexpr size_t LineLimit = 126;
 
 KeyDecoder Decoder;
 TerminalState Terminal;
-int StreamAttribute = -1;  // colour last sent inline to standard output
+// The colour inline output on standard output is in. It starts as the
+// model's own start, which stands for the terminal's colours as they are.
+TextAttribute StreamAttribute = DefaultAttribute;
 
 // ---------------------------------------------------------------- output
 
@@ -42,7 +44,7 @@ void StreamCharacter(uint8_t character) {
   if (PlatformStdoutIsTerminal() && StreamAttribute != Console.attribute) {
     const TerminalEncoding encoding =
         PlatformUtf8() ? TerminalEncoding::Utf8 : TerminalEncoding::Cp437;
-    out += ColourSequence(Console.attribute, encoding);
+    out += ColourChangeSequence(StreamAttribute, Console.attribute, encoding);
     StreamAttribute = Console.attribute;
   }
   if (PlatformUtf8())
@@ -130,7 +132,7 @@ void ConsoleSetUp() {
   Console.previousLine.clear();
   Decoder = NewKeyDecoder(PlatformUtf8());
   Terminal = NewTerminalState(PlatformUtf8() ? TerminalEncoding::Utf8 : TerminalEncoding::Cp437);
-  StreamAttribute = -1;
+  StreamAttribute = DefaultAttribute;
 }
 
 void TakeOverScreen() {
