@@ -3,7 +3,9 @@
 //
 // Sequences sent besides the screen's own (screen/render.h):
 //   ESC[?1036h / ESC[?1036l  xterm: Alt sends ESC before the key / back to normal
-//   ESC[0m                   before a message on standard error, so it is readable
+//   ESC[0m CR ESC[J          before a message on standard error while the screen is
+//                            ours: default colours, and the rows from the cursor
+//                            down cleared, so that no picture stands beside it
 //
 // The terminal's own modes (termios) are put back on every way out: the
 // program's end, a run-time error, the break exit, SIGHUP, SIGTERM, and a
@@ -241,9 +243,12 @@ void PlatformWriteStdout(std::string_view text) {
 }
 
 // A message that standard error does not take changes nothing else: the
-// program still ends with its own code, its terminal put back.
+// program still ends with its own code, its terminal put back. On the
+// program's screen the message starts a row of its own (the cursor stands
+// at the start of the row below the last output) and the rest of the screen
+// below is cleared, so no picture cell stands beside it, however it wraps.
 void PlatformWriteStderr(std::string_view text) {
-  std::string out = Tty.raw && isatty(STDERR_FILENO) ? "\x1b[0m" : "";
+  std::string out = Tty.raw && isatty(STDERR_FILENO) ? "\x1b[0m\r\x1b[J" : "";
   AppendText(out, STDERR_FILENO, text);
   WriteAll(STDERR_FILENO, out.data(), out.size());
 }

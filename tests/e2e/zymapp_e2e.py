@@ -408,7 +408,17 @@ def run_artist_via_side_screens(term):
     run_form(term, 3, ["M-x"])
 
 
-def run_courier_file_refused(term):
+def check_failure_line(rows, line):
+    """The line on standard error stands on a row of its own, after the
+    report, with nothing of the picture beside it."""
+    found = [row for row in rows if "zymapp: " in row]
+    expect(len(found) == 1 and found[0].rstrip() == line,
+           "the failure line is not on a row of its own:\n" + "\n".join(rows))
+    report = next(y for y, row in enumerate(rows) if row.startswith("Runtime error"))
+    expect(rows.index(found[0]) == report + 1, "the failure line does not follow the report")
+
+
+def run_courier_file_refused(term, stderr_shown=True):
     os.mkdir(os.path.join(term.directory, "COURIER.APP"))
     wait_for_menu(term)
     choose_form(term, 2)
@@ -417,6 +427,8 @@ def run_courier_file_refused(term):
     expect(any(row.startswith("Runtime error 005 at 0001:0000.") for row in rows),
            "no report on the screen:\n" + "\n".join(rows))
     expect(not any(ALIAS in row for row in rows), "the first prompt was shown")
+    if stderr_shown:
+        check_failure_line(rows, "zymapp: cannot create COURIER.APP: Is a directory")
     check_ended(term, "5")
 
 
@@ -474,6 +486,7 @@ def run_courier_file_size_limit(term):
            "no report on the screen:\n" + "\n".join(rows))
     expect(term.file("COURIER.APP") == b"ZYMBRAL CoURiER APPLiCATioN...\r\n",
            "COURIER.APP holds %r" % term.file("COURIER.APP"))
+    check_failure_line(rows, "zymapp: cannot write line 2 of COURIER.APP: File too large")
     check_ended(term, "101")
 
 
@@ -586,7 +599,7 @@ RUNS = {
     "artist_via_side_screens": run_artist_via_side_screens,
     "courier_file_refused": run_courier_file_refused,
     # Standard error that takes nothing: the report and exit code still stand.
-    "courier_file_refused_stderr_full": run_courier_file_refused,
+    "courier_file_refused_stderr_full": lambda term: run_courier_file_refused(term, False),
     "sigterm": run_sigterm,
     "sighup": run_sighup,
     "too_small": run_too_small,
