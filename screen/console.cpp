@@ -93,9 +93,11 @@ int EscapeWaitLeft() {
 }
 
 // ReadLine's erase of the last character. The cursor steps back and blanks
-// it, but never onto the row above: in column 1 the character leaves the line
-// and the screen stays as it is.
-bool EraseLastCharacter(std::string& line) {
+// it, but never onto the row above: in column 1 the cursor stays, and the
+// character, which stands `gap` cells before the cursor, is blanked where it
+// stands. `gap` counts the cells so blanked, between the line's characters on
+// the row above and those typed on from column 1.
+bool EraseLastCharacter(std::string& line, int& gap) {
   if (line.empty()) return false;
   line.pop_back();
   if (Console.cursorX > 1) {
@@ -103,6 +105,10 @@ bool EraseLastCharacter(std::string& line) {
     const uint8_t x = static_cast<uint8_t>(Console.cursorX);
     WriteText(' ');
     Console.cursorX = x;
+  } else {
+    const int cursor = (Console.cursorY - 1) * ScreenColumns + (Console.cursorX - 1);
+    const int index = cursor - 1 - gap++;
+    if (index >= 0) Console.cells[index] = {' ', Console.attribute};  // scrolled off: gone already
   }
   return true;
 }
@@ -220,6 +226,7 @@ uint8_t ReadKey() {
 void ReadLine(std::string& line) {
   line.clear();
   const std::string& previous = Console.previousLine;
+  int gap = 0;  // cells blanked before column 1 by erasing there
   for (;;) {
     const uint8_t code = ReadKey();
     switch (code) {
@@ -232,11 +239,11 @@ void ReadLine(std::string& line) {
         return;
       case 8:   // Backspace
       case 19:  // Ctrl-S
-        EraseLastCharacter(line);
+        EraseLastCharacter(line, gap);
         break;
       case 27:  // Esc
       case 1:   // Ctrl-A
-        while (EraseLastCharacter(line)) {
+        while (EraseLastCharacter(line, gap)) {
         }
         break;
       case 4:  // Ctrl-D: the next character of the previous line

@@ -401,11 +401,12 @@ bool ContinueUtf8(KeyDecoder& decoder, uint8_t byte, std::deque<uint8_t>& keys) 
   for (int i = 1; i < length; ++i) codePoint = codePoint << 6 | (decoder.pending[i] & 0x3F);
   decoder.pendingCount = 0;
   // A typed character is a character: the PC glyphs of the control codes
-  // (U+266A is 13, U+263A is 1, U+2302 is 127) would otherwise act as Enter,
-  // Ctrl-A or Backspace, and U+2665 as a Ctrl-C break. They are dropped, like
-  // characters without a code page 437 byte.
+  // (U+266A is 13, U+263A is 1) would otherwise act as Enter or Ctrl-A, and
+  // U+2665 as a Ctrl-C break. They are dropped, like characters without a
+  // code page 437 byte. U+2302 is 127, a character like any from 32 up: the
+  // Backspace key is the byte 0x7F (or 8), never this glyph.
   const int character = UnicodeToCp437(codePoint);
-  if (character >= 32 && character != 127) keys.push_back(static_cast<uint8_t>(character));
+  if (character >= 32) keys.push_back(static_cast<uint8_t>(character));
   return true;
 }
 

@@ -384,7 +384,7 @@ TEST(KeyDecoder, Utf8Characters) {
       {"\xe2\x86\x91", {}},             // ↑, the PC glyph of 24, is no key
       {"\xe2\x99\xaa", {}},             // nor is ♪ (13, Enter)
       {"\xe2\x99\xa5", {}},             // nor ♥ (3, the break)
-      {"\xe2\x8c\x82", {}},             // nor ⌂ (127, Backspace)
+      {"\xe2\x8c\x82", {127}},          // ⌂ is 127, a character (Backspace is 0x7F or 8)
       {"\xe2\x96\xb2z", {'z'}},         // nor ▲ (30, Alt-A's code at the menu)
       {"\xe2\x82\xac", {}},             // € has no code page 437 byte
       {"\xf0\x9f\x98\x80", {}},         // nor does an emoji
