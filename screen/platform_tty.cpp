@@ -41,6 +41,7 @@ struct TtyRecord {
   struct termios rawModes;           // its modes while it is ours
   int signalOutput = STDOUT_FILENO;  // the terminal again, not blocking: for the signal handlers
   bool virtualConsole;               // standard input is a Linux console: lights are real
+  bool stdinClosed;                  // descriptor 0 was closed at start (now /dev/null)
 };
 TtyRecord Tty;
 volatile sig_atomic_t Resized = 0;
@@ -183,9 +184,27 @@ bool LocaleIsUtf8() {
   return false;
 }
 
+// A standard descriptor that is closed at start gets /dev/null, so that the
+// program's own descriptors (the resize pipe, the terminal for the signal
+// handlers, the application file) never take its number: a pipe on 0 would
+// be polled for keys, a file on 2 would receive the messages. Returns whether
+// `fd` was closed.
+bool FillIfClosed(int fd) {
+  if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) return false;
+  const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  if (null >= 0 && null != fd) {
+    dup2(null, fd);
+    close(null);
+  }
+  return true;
+}
+
 }  // namespace
 
 void PlatformOpen() {
+  Tty.stdinClosed = FillIfClosed(STDIN_FILENO);
+  FillIfClosed(STDOUT_FILENO);
+  FillIfClosed(STDERR_FILENO);
   Tty.utf8 = LocaleIsUtf8();
   Tty.stdoutIsTerminal = isatty(STDOUT_FILENO);
   int flags = 0;
@@ -203,6 +222,10 @@ bool PlatformStdoutIsTerminal() { return Tty.stdoutIsTerminal; }
 bool PlatformTakeTerminal(std::string& why) {
   if (!Tty.stdoutIsTerminal) {
     why = "standard output is not a terminal";
+    return false;
+  }
+  if (Tty.stdinClosed) {
+    why = "standard input is closed, not a terminal";
     return false;
   }
   struct winsize size {};

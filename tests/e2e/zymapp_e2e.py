@@ -240,14 +240,16 @@ class Terminal:
 class Pty:
     """zymapp on a pseudo-terminal of 80 x 25 that the test reads itself."""
 
-    def __init__(self, zymapp, directory, stdin=None, environment=UTF8_ENVIRONMENT):
+    def __init__(self, zymapp, directory, stdin=None, environment=UTF8_ENVIRONMENT,
+                 stdin_closed=False):
         self.master, self.slave = pty.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.modes = termios.tcgetattr(self.slave)
         self.output = b""
         self.process = subprocess.Popen(
             [zymapp], cwd=directory, stdin=self.slave if stdin is None else stdin,
-            stdout=self.slave, stderr=self.slave, env=environment, start_new_session=True)
+            stdout=self.slave, stderr=self.slave, env=environment, start_new_session=True,
+            preexec_fn=(lambda: os.close(0)) if stdin_closed else None)
 
     def read(self, seconds):
         """Reads what the program sends within `seconds`."""
@@ -533,6 +535,21 @@ def run_input_not_a_terminal(zymapp, directory):
         term.close()
 
 
+def run_input_closed(zymapp, directory):
+    """Standard input closed at start is no terminal: the program says so and
+    ends, rather than taking descriptor 0 for a pipe of its own."""
+    term = Pty(zymapp, directory, stdin_closed=True)
+    try:
+        code = term.ended(5)
+        term.read(0.5)
+        expect(code == 1, "exit status %r, not 1" % code)
+        expect(b"zymapp: standard input is closed, not a terminal" in term.output,
+               "no message: %r" % term.output[-300:])
+        expect(FORM_NAMES[1].encode() not in term.output, "the menu was drawn")
+    finally:
+        term.close()
+
+
 def run_unknown_utf8_locale(zymapp, directory):
     # A locale that names UTF-8 but is not installed still means a UTF-8 terminal.
     environment = dict(os.environ, LANG="xx_XX.UTF-8")
@@ -578,6 +595,7 @@ def run_stalled_terminal(zymapp, directory):
 # Runs on a pseudo-terminal of their own: run(zymapp, directory).
 PTY_RUNS = {
     "input_not_a_terminal": run_input_not_a_terminal,
+    "input_closed": run_input_closed,
     "unknown_utf8_locale": run_unknown_utf8_locale,
     "stalled_terminal": run_stalled_terminal,
 }
