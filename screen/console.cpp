@@ -190,7 +190,9 @@ void PutCell(int index, uint8_t character, TextAttribute attribute) {
 
 void PresentScreen() {
   if (!Console.fullScreen) return;
-  if (PlatformTakeResize()) Terminal.frontKnown = false;
+  // After a resize, or a stop in which others wrote to the terminal, nothing
+  // of what it shows is known: the screen and the cursor are sent anew.
+  if (PlatformTakeResize()) Terminal = NewTerminalState(Terminal.encoding);
   std::string out;
   RenderScreen(Terminal, Console, out);
   if (!out.empty()) PlatformWriteTerminal(out);

@@ -3,6 +3,8 @@
 //
 // Sequences sent besides the screen's own (screen/render.h):
 //   ESC[?1036h / ESC[?1036l  xterm: Alt sends ESC before the key / back to normal
+//   ESC[?25h                 the cursor shown again for the shell, on every way out
+//                            and at a stop; the screen's content and colours stay
 //   ESC[0m CR ESC[J          before a message on standard error while the screen is
 //                            ours: default colours, and the rows from the cursor
 //                            down cleared, so that no picture stands beside it
@@ -31,11 +33,15 @@
 namespace {
 
 constexpr char MetaSendsEscapeOn[] = "\x1b[?1036h";
-constexpr char MetaSendsEscapeOff[] = "\x1b[?1036l";
+// What the shell gets back: the cursor shown, and with raw mode xterm's Meta
+// mode as it was.
+constexpr char ShowCursor[] = "\x1b[?25h";
+constexpr char MetaOffShowCursor[] = "\x1b[?1036l\x1b[?25h";
 
 struct TtyRecord {
   bool utf8;
   bool stdoutIsTerminal;
+  bool screenTaken;                  // the program draws its screen (and cursor) on the terminal
   bool raw;                          // the terminal is in raw mode and ours
   struct termios saved;              // its modes before that
   struct termios rawModes;           // its modes while it is ours
@@ -74,9 +80,14 @@ void RestoreModes() {
   }
 }
 
+// The sequence that gives the terminal back, for the state it is in.
+const char* LeaveSequence() { return Tty.raw ? MetaOffShowCursor : ShowCursor; }
+
 void RestoreTerminal() {
+  if (!Tty.screenTaken) return;
+  WriteAll(STDOUT_FILENO, LeaveSequence(), std::strlen(LeaveSequence()));
+  Tty.screenTaken = false;
   if (!Tty.raw) return;
-  WriteAll(STDOUT_FILENO, MetaSendsEscapeOff, sizeof MetaSendsEscapeOff - 1);
   RestoreModes();
   Tty.raw = false;
 }
@@ -110,8 +121,11 @@ void AskForRedraw() {
 }
 
 void OnEndingSignal(int signal) {
+  if (Tty.screenTaken) {
+    SignalWrite(Tty.signalOutput, LeaveSequence(), std::strlen(LeaveSequence()));
+    Tty.screenTaken = false;
+  }
   if (Tty.raw) {
-    SignalWrite(Tty.signalOutput, MetaSendsEscapeOff, sizeof MetaSendsEscapeOff - 1);
     RestoreModes();
     Tty.raw = false;
   }
@@ -124,7 +138,7 @@ void OnEndingSignal(int signal) {
 // drawn again in full.
 void OnStop(int) {
   const int saved = errno;
-  SignalWrite(Tty.signalOutput, MetaSendsEscapeOff, sizeof MetaSendsEscapeOff - 1);
+  SignalWrite(Tty.signalOutput, MetaOffShowCursor, sizeof MetaOffShowCursor - 1);
   RestoreModes();
   std::signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
@@ -236,18 +250,20 @@ bool PlatformTakeTerminal(std::string& why) {
           "; zymapp needs at least 80 x 25";
     return false;
   }
-  // Without raw mode the keys do not come from this terminal: its Meta mode
-  // is left alone, and there are no modes to put back.
-  if (EnterRawMode()) {
-    const char* terminal = ttyname(STDOUT_FILENO);
-    const int output = terminal ? open(terminal, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
-    if (output >= 0) Tty.signalOutput = output;
-    Tty.raw = true;
-    std::atexit(RestoreTerminal);
-    Catch(SIGHUP, OnEndingSignal);
-    Catch(SIGTERM, OnEndingSignal);
-    Catch(SIGINT, OnEndingSignal);
-    Catch(SIGQUIT, OnEndingSignal);
+  // The screen and its cursor are the program's from now on, and given back
+  // on every way out. Without raw mode the keys do not come from this
+  // terminal: its Meta mode is left alone, and there are no modes to put back.
+  const char* terminal = ttyname(STDOUT_FILENO);
+  const int output = terminal ? open(terminal, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (output >= 0) Tty.signalOutput = output;
+  Tty.raw = EnterRawMode();
+  Tty.screenTaken = true;
+  std::atexit(RestoreTerminal);
+  Catch(SIGHUP, OnEndingSignal);
+  Catch(SIGTERM, OnEndingSignal);
+  Catch(SIGINT, OnEndingSignal);
+  Catch(SIGQUIT, OnEndingSignal);
+  if (Tty.raw) {
     Catch(SIGTSTP, OnStop);
     WriteOrEnd(STDOUT_FILENO, MetaSendsEscapeOn);
   }

@@ -373,6 +373,7 @@ def check_ended(term, code):
     modes = term.file("stty").decode().split()
     for mode in ("icanon", "echo", "icrnl", "opost", "isig"):
         expect(mode in modes, "the terminal is left without %s: %s" % (mode, " ".join(modes)))
+    expect(term.cursor()[2], "the cursor is left hidden")
     term.type("echo usable > usable")
     term.keys("Enter")
     term.wait("the shell to run a typed command", lambda: term.file("usable") == b"usable\n")
@@ -450,6 +451,20 @@ def run_sighup(term):
     run_ended_by_signal(term, signal.SIGHUP, "129")
 
 
+def run_sigint(term):
+    run_ended_by_signal(term, signal.SIGINT, "130")
+
+
+def run_break_at_prompt(term):
+    """Ctrl-C typed while the about screen drops in waits until the prompt
+    switches a light on: the break ends the program with 255, the prompt
+    left on the screen."""
+    wait_for_menu(term)
+    term.keys("M-a", "C-c")
+    check_ended(term, "255")
+    expect(any("LiKE...MAiM A KEY" in row for row in term.rows()), "the prompt was not left")
+
+
 def run_too_small(term):
     term.wait("the program's end", lambda: term.file("stty") is not None)
     rows = term.rows()
@@ -499,6 +514,7 @@ def run_stopped_and_continued(term):
     wait_for_menu(term)
     os.kill(int(term.file("pid")), signal.SIGTSTP)
     term.wait("the shell's job message", lambda: any("Stopped" in row for row in term.rows()))
+    expect(term.cursor()[2], "the cursor is hidden in the shell")
     term.type("echo usable > stopped")
     term.keys("Enter")
     term.wait("the shell to run a command", lambda: term.file("stopped") == b"usable\n")
@@ -620,6 +636,8 @@ RUNS = {
     "courier_file_refused_stderr_full": lambda term: run_courier_file_refused(term, False),
     "sigterm": run_sigterm,
     "sighup": run_sighup,
+    "sigint": run_sigint,
+    "break_at_prompt": run_break_at_prompt,
     "too_small": run_too_small,
     "version_inline": run_version_inline,
     "input_ends": run_input_ends,
