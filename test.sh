@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
-need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux time mandoc man-db dpkg-dev file lintian
+need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux time mandoc man-db dpkg-dev file lintian \
+  telnet systemd python3-pyte websocketd
 
 build=build/release
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)

@@ -37,6 +37,7 @@
 
 #include "forms/answers.h"
 #include "screen/console.h"
+#include "screen/platform.h"
 
 namespace {
 
@@ -226,4 +227,5 @@ void WriteApplicationFile(int16_t kind) {
                                            file.tail, std::span<const LayoutLine>(AddressLines)})
     for (const LayoutLine& line : part) WriteLayoutLine(file, line, ++number);
   CloseApplicationFile();
+  PlatformFileComplete(ApplicationFile.name);
 }

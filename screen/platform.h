@@ -53,5 +53,10 @@ uint8_t PlatformVideoMode();
 uint8_t PlatformReadKeyboardStatus();
 void PlatformShowKeyboardLights(uint8_t status);
 
+// An application file `name` is written whole and closed. Under a host that
+// serves the program to callers (zymapp-telnet), the host is told and has
+// taken its copy when this returns; elsewhere it does nothing.
+void PlatformFileComplete(const std::string& name);
+
 // Ends the process with `code`, the terminal's own modes put back.
 [[noreturn]] void PlatformExit(int code);

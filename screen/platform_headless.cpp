@@ -20,6 +20,7 @@ struct HeadlessRecord {
   std::string standardError;
   std::vector<HeadlessFrame> timeline;
   std::vector<HeadlessLights> lights;
+  std::vector<std::string> completedFiles;
   uint8_t keyboardStatus = 0;
   bool resized = false;
 };
@@ -111,6 +112,8 @@ void PlatformShowKeyboardLights(uint8_t status) {
   Headless.lights.push_back({Headless.nowMs, status});
 }
 
+void PlatformFileComplete(const std::string& name) { Headless.completedFiles.push_back(name); }
+
 void PlatformExit(int code) { throw HeadlessExit{code}; }
 
 // ---------------------------------------------------------------- its controls
@@ -136,3 +139,4 @@ const std::string& HeadlessTerminalBytes() { return Headless.terminalBytes; }
 const std::string& HeadlessStdout() { return Headless.standardOutput; }
 const std::string& HeadlessStderr() { return Headless.standardError; }
 const std::vector<HeadlessLights>& HeadlessLightLog() { return Headless.lights; }
+const std::vector<std::string>& HeadlessCompletedFiles() { return Headless.completedFiles; }

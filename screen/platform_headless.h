@@ -81,3 +81,6 @@ struct HeadlessLights {
   uint8_t status;
 };
 const std::vector<HeadlessLights>& HeadlessLightLog();
+
+// The names PlatformFileComplete was given, in order.
+const std::vector<std::string>& HeadlessCompletedFiles();

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "screen/platform.h"
 
@@ -352,6 +353,22 @@ void PlatformShowKeyboardLights(uint8_t status) {
   const int lock = (status >> 4) & 0x03;  // Scroll and Num; Caps stays as it is
   const int value = (flags & 0x74) | lock;
   ioctl(STDIN_FILENO, KDSKBLED, value);
+}
+
+// A host serving the program to callers names its socket in ZYMAPP_NOTIFY_FD:
+// the file's name and a new line go there, and one byte comes back once the
+// host has its copy. Without the variable, or with the host gone, nothing waits.
+void PlatformFileComplete(const std::string& name) {
+  const char* variable = std::getenv("ZYMAPP_NOTIFY_FD");
+  if (variable == nullptr || *variable < '0' || *variable > '9') return;
+  char* end = nullptr;
+  const long fd = std::strtol(variable, &end, 10);
+  if (*end != '\0' || fd > 1024) return;
+  const std::string line = name + "\n";
+  if (!WriteAll(static_cast<int>(fd), line.data(), line.size())) return;
+  char answer;
+  while (read(static_cast<int>(fd), &answer, 1) < 0 && errno == EINTR) {
+  }
 }
 
 void PlatformExit(int code) {

@@ -114,6 +114,7 @@ TEST_F(ApplicationFileTest, CreateCutsTheFileAndWriteReplacesItAlone) {
 
   EXPECT_EQ(HeadlessCall([] { CreateApplicationFile(2); }), std::nullopt);
   EXPECT_EQ(FileBytes("COURIER.APP"), "");
+  EXPECT_TRUE(HeadlessCompletedFiles().empty());  // made, not finished
   EXPECT_GE(ApplicationFile.descriptor, 0);
   EXPECT_EQ(ApplicationFile.name, "COURIER.APP");
 
@@ -122,6 +123,7 @@ TEST_F(ApplicationFileTest, CreateCutsTheFileAndWriteReplacesItAlone) {
   EXPECT_EQ(FileBytes("COURIER.APP"), ExpectedApplicationFile(2, FullAnswers()));
   EXPECT_EQ(ApplicationFile.descriptor, -1);
   EXPECT_EQ(OpenDescriptors(), descriptors);  // the file opened first was closed
+  EXPECT_EQ(HeadlessCompletedFiles(), std::vector<std::string>{"COURIER.APP"});
   EXPECT_EQ(FileBytes("DISTRO.APP"), "an older distro file\r\n");
   EXPECT_FALSE(FileBytes("ARTIST.APP"));
 
@@ -131,6 +133,10 @@ TEST_F(ApplicationFileTest, CreateCutsTheFileAndWriteReplacesItAlone) {
   ASSERT_EQ(stat("ARTIST.APP", &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0664u);
   umask(022);
+  // Each file written whole is reported, the same one again when written again.
+  EXPECT_EQ(HeadlessCall([] { WriteApplicationFile(2); }), std::nullopt);
+  EXPECT_EQ(HeadlessCompletedFiles(),
+            (std::vector<std::string>{"COURIER.APP", "ARTIST.APP", "COURIER.APP"}));
 }
 
 // A file that cannot be created: the report names the place of the creation,
@@ -213,6 +219,7 @@ TEST_F(ApplicationFileTest, AFullDiskIsCode101AtTheLineNotTaken) {
   EXPECT_NE(HeadlessStderr().find("DISTRO.APP: " + std::string(std::strerror(ENOSPC))),
             std::string::npos)
       << HeadlessStderr();
+  EXPECT_TRUE(HeadlessCompletedFiles().empty());  // a file not written whole is never reported
 }
 
 // A file size limit makes the disk take part of a line, or none of it: either
@@ -248,6 +255,7 @@ TEST_F(ApplicationFileTest, AShortWriteIsCode101AndKeepsWhatWasWritten) {
                                     " of DISTRO.APP: " + c.reason + "\n")
         << c.limit;
     EXPECT_EQ(FileBytes("DISTRO.APP"), expected.substr(0, c.limit)) << c.limit;
+    EXPECT_TRUE(HeadlessCompletedFiles().empty()) << c.limit;
     close(ApplicationFile.descriptor);
     ApplicationFile = {};
   }

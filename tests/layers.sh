@@ -1,7 +1,8 @@
 #!/bin/sh
 # Each folder includes headers only from its own layer and the layers below
 # it: screen < effects < forms < app < harness; tools stand on all of those
-# but not on tests. Prints every include that reaches up and fails if any does.
+# but not on tests; the network host (host/) stands on itself alone. Prints
+# every include that reaches up and fails if any does.
 cd "$1" || exit 2
 status=0
 check() {
@@ -23,4 +24,5 @@ check forms "screen effects forms"
 check app "screen effects forms app"
 check harness "screen effects forms app harness"
 check tools "screen effects forms app harness tools"
+check host "host"
 exit $status

@@ -25,6 +25,10 @@ fail() {
 "$work/prefix/bin/zymapp" '/?' >/dev/null || fail "the installed zymapp does not run"
 [ "$(man -M "$work/prefix/share/man" -w zymapp)" = "$work/prefix/share/man/man6/zymapp.6" ] ||
   fail "man does not find zymapp(6) under the prefix"
+# The network host, and its service unit naming it where it was installed.
+"$work/prefix/sbin/zymapp-telnet" --help >/dev/null || fail "the installed zymapp-telnet does not run"
+grep -qx "ExecStart=$work/prefix/sbin/zymapp-telnet" "$work/prefix/lib/systemd/system/zymapp-telnet@.service" ||
+  fail "the installed zymapp-telnet@.service does not start $work/prefix/sbin/zymapp-telnet"
 
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; exit 1; }
@@ -40,7 +44,7 @@ dpkg --validate-version "$version" || fail "Version $version is not a Debian ver
 
 # Every library a program loads comes from a package it depends on.
 depends=$(field Depends)
-for program in "$root"/usr/games/* "$root"/usr/bin/*; do
+for program in "$root"/usr/games/* "$root"/usr/bin/* "$root"/usr/sbin/*; do
   [ -f "$program" ] || continue
   for library in $(ldd "$program" | sed -n 's/.*=> \(\/[^ ]*\).*/\1/p'); do
     owner=$(dpkg -S "$library" 2>/dev/null || dpkg -S "$(realpath "$library")" 2>/dev/null) ||
@@ -73,6 +77,10 @@ revision=${version##*-}
 output=$("$root/usr/games/zymapp" '/?') || fail "zymapp /? failed"
 echo "$output" | grep -qx "ZYMBRAL Application Generator v $upstream - REViSiON $revision" ||
   fail "zymapp /? printed: $output"
+
+[ -x "$root/usr/sbin/zymapp-telnet" ] && [ -f "$root/lib/systemd/system/zymapp-telnet.socket" ] &&
+  grep -qx "ExecStart=/usr/sbin/zymapp-telnet" "$root/lib/systemd/system/zymapp-telnet@.service" ||
+  fail "the package lacks zymapp-telnet and its units in /usr/sbin and /lib/systemd/system"
 
 lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
   fail "lintian: $(cat "$work/lintian.log")"

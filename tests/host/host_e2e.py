@@ -1,0 +1,881 @@
+#!/usr/bin/python3
+"""End-to-end runs of zymapp-telnet with real parts.
+
+Usage: host_e2e.py ZYMAPP_TELNET ZYMAPP RUN [--no-memory-limit]
+
+The telnet runs start the host the way a system does, one process per
+connection: systemd-socket-activate --accept --inetd on a free loopback port.
+Callers are Debian's telnet client in tmux, or scripted callers: a socket
+speaking telnet whose screen is kept by pyte, a terminal emulator. Door runs
+start the host as a board does, with a DOOR32.SYS over a socket pair or on a
+pseudo-terminal; the web run over two pipes, as websocketd gives them.
+
+Every run checks what was delivered to the spool byte for byte, that the
+session's log line says how it went, and that no working directory and no
+program process is left behind.
+"""
+
+import base64
+import codecs
+import fcntl
+import hashlib
+import os
+import pty
+import re
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import zymapp_e2e as local  # noqa: E402
+from zymapp_e2e import (ANSWERS, CLOSING_PROMPT, FORM_NAMES, FORM_PROMPT, FORMS,  # noqa: E402
+                        RunFailed, expect, expected_file)
+
+import pyte  # noqa: E402
+
+WAIT_SECONDS = 20
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+BINARY, ECHO, SGA, TTYPE, NAWS = 0, 1, 3, 24, 31
+
+KEYS = {"Enter": b"\r", "Down": b"\x1b[B", "Up": b"\x1b[A", "Escape": b"\x1b", "M-x": b"\x1bx",
+        "k": b"k", "F1": b"\x1bOP"}
+
+
+def wait_for(what, check, seconds=WAIT_SECONDS, describe=lambda: ""):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if check():
+            return
+        time.sleep(0.02)
+    raise RunFailed("waited %ds for %s %s" % (seconds, what, describe()))
+
+
+# ------------------------------------------------------------ the host and its traces
+
+class Place:
+    """A run's own spool and working-directory base."""
+
+    def __init__(self, root):
+        self.root = root
+        self.spool = os.path.join(root, "spool")
+        self.work = os.path.join(root, "work")
+        os.mkdir(self.work)
+
+    def delivered(self):
+        new = os.path.join(self.spool, "new")
+        names = sorted(os.listdir(new)) if os.path.isdir(new) else []
+        files = {}
+        for name in names:
+            with open(os.path.join(new, name), "rb") as f:
+                files[name] = f.read()
+        return files
+
+    def check_clean(self):
+        expect(os.listdir(self.work) == [], "working directories left: %r" % os.listdir(self.work))
+        tmp = os.path.join(self.spool, "tmp")
+        expect(not os.path.isdir(tmp) or os.listdir(tmp) == [], "copies left in tmp/")
+        expect(programs_in(self.work) == [], "programs left: %r" % programs_in(self.work))
+
+
+def programs_in(base):
+    """Processes whose working directory lies under `base`."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            if os.readlink("/proc/%s/cwd" % pid).startswith(base + "/"):
+                found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def host_arguments(place, options, extra):
+    arguments = ["--spool", place.spool, "--work-dir", place.work, "--program", options.zymapp]
+    if options.no_memory_limit:
+        arguments += ["--memory", "0"]
+    return arguments + list(extra)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Server:
+    """zymapp-telnet behind systemd-socket-activate on 127.0.0.1."""
+
+    def __init__(self, place, options, *extra):
+        self.log = os.path.join(place.root, "server.log")
+        for _ in range(5):
+            self.port = free_port()
+            with open(self.log, "wb") as log:
+                self.process = subprocess.Popen(
+                    ["systemd-socket-activate", "-l", "127.0.0.1:%d" % self.port, "--accept",
+                     "--inetd", options.host, *host_arguments(place, options, extra)],
+                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
+            wait_for("the listening socket", lambda: "Listening on" in self.text() or
+                     self.process.poll() is not None)
+            if self.process.poll() is None:
+                return
+        raise RunFailed("systemd-socket-activate did not listen: " + self.text())
+
+    def text(self):
+        with open(self.log, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def sessions(self):
+        return [line for line in self.text().splitlines() if line.startswith("zymapp-telnet: session=")]
+
+    def wait_sessions(self, count, seconds=WAIT_SECONDS):
+        wait_for("%d session log lines" % count, lambda: len(self.sessions()) >= count, seconds,
+                 lambda: self.text()[-2000:])
+        return self.sessions()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
+
+
+# ------------------------------------------------------------ a scripted caller
+
+class Caller:
+    """A telnet caller on a socket (or any pair of descriptors) with a pyte
+    screen of `columns` x `rows`. It answers the host's requests as a
+    terminal program does, naming `terminal_type` (None: it refuses the
+    option) and its size."""
+
+    def __init__(self, read_fd, write_fd, terminal_type="XTERM", utf8=True, columns=80, rows=25,
+                 negotiate=True):
+        self.read_fd, self.write_fd = read_fd, write_fd
+        self.terminal_type, self.utf8, self.negotiate = terminal_type, utf8, negotiate
+        self.size = (columns, rows)
+        self.screen = pyte.Screen(80, 25)
+        self.stream = pyte.Stream(self.screen)
+        self.raw = b""          # every data byte received, telnet taken out
+        self.wire = b""         # every byte received
+        self.commands = []      # (verb, option) the host sent
+        self.closed = False
+        self.lock = threading.Lock()
+        self.state = "data"
+        self.sub = b""
+        self.decoder = codecs.getincrementaldecoder("utf-8")("replace")
+        self.thread = threading.Thread(target=self.receive, daemon=True)
+        self.thread.start()
+
+    # --- receiving
+    def receive(self):
+        while True:
+            try:
+                chunk = os.read(self.read_fd, 65536)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                with self.lock:
+                    self.closed = True
+                return
+            with self.lock:
+                self.wire += chunk
+                self.take(chunk)
+
+    def take(self, chunk):
+        data = bytearray()
+        for byte in chunk:
+            if self.state == "data":
+                if byte == IAC:
+                    self.state = "iac"
+                else:
+                    data.append(byte)
+            elif self.state == "iac":
+                if byte == IAC:
+                    data.append(IAC)
+                    self.state = "data"
+                elif byte in (WILL, WONT, DO, DONT):
+                    self.verb = byte
+                    self.state = "option"
+                elif byte == SB:
+                    self.sub = b""
+                    self.state = "sb"
+                else:
+                    self.state = "data"
+            elif self.state == "option":
+                self.commands.append((self.verb, byte))
+                self.answer(self.verb, byte)
+                self.state = "data"
+            elif self.state == "sb":
+                if byte == IAC:
+                    self.state = "sb-iac"
+                else:
+                    self.sub += bytes([byte])
+            elif self.state == "sb-iac":
+                if byte == SE:
+                    if self.sub == bytes([TTYPE, 1]) and self.terminal_type:
+                        self.send_raw(bytes([IAC, SB, TTYPE, 0]) + self.terminal_type.encode() +
+                                      bytes([IAC, SE]))
+                    self.state = "data"
+                else:
+                    self.sub += bytes([byte])
+                    self.state = "sb"
+        self.raw += bytes(data)
+        text = self.decoder.decode(bytes(data)) if self.utf8 else bytes(data).decode("cp437")
+        self.stream.feed(text)
+
+    def answer(self, verb, option):
+        if not self.negotiate:
+            return
+        if verb == DO:
+            if option == NAWS:
+                self.send_raw(bytes([IAC, WILL, NAWS]))
+                self.send_size(*self.size)
+            elif option == TTYPE:
+                self.send_raw(bytes([IAC, WILL if self.terminal_type else WONT, TTYPE]))
+            elif option == BINARY:
+                self.send_raw(bytes([IAC, WILL, BINARY]))
+            else:
+                self.send_raw(bytes([IAC, WONT, option]))
+        elif verb == WILL:
+            self.send_raw(bytes([IAC, DO if option in (ECHO, SGA, BINARY) else DONT, option]))
+
+    # --- sending
+    def send_raw(self, data):
+        try:
+            os.write(self.write_fd, data)
+        except OSError:
+            pass
+
+    def send_size(self, columns, rows):
+        self.size = (columns, rows)
+        body = struct.pack(">HH", columns, rows).replace(b"\xff", b"\xff\xff")
+        self.send_raw(bytes([IAC, SB, NAWS]) + body + bytes([IAC, SE]))
+
+    def type(self, text):
+        data = text.encode("utf-8") if self.utf8 else text.encode("cp437")
+        self.send_raw(data.replace(b"\xff", b"\xff\xff"))
+
+    def keys(self, *names):
+        for name in names:
+            self.send_raw(KEYS[name])
+
+    # --- the screen, as zymapp_e2e.Terminal shows it
+    def rows(self):
+        with self.lock:
+            return [line.ljust(80) for line in self.screen.display]
+
+    def text(self, x, y, length):
+        return self.rows()[y - 1][x - 1:x - 1 + length]
+
+    def cursor(self):
+        with self.lock:
+            return self.screen.cursor.x + 1, self.screen.cursor.y + 1, not self.screen.cursor.hidden
+
+    def wait(self, what, check, seconds=WAIT_SECONDS):
+        wait_for(what, check, seconds, lambda: "; the screen:\n" + "\n".join(self.rows()))
+
+    def wait_text(self, x, y, text):
+        self.wait(repr(text) + " at (%d, %d)" % (x, y), lambda: self.text(x, y, len(text)) == text)
+
+    def wait_in_row(self, y, text):
+        self.wait(repr(text) + " on row %d" % y, lambda: text in self.rows()[y - 1])
+
+    def wait_closed(self, seconds=WAIT_SECONDS):
+        wait_for("the host to close the connection", lambda: self.closed, seconds)
+
+
+def connect(server, **caller):
+    sock = socket.create_connection(("127.0.0.1", server.port))
+    c = Caller(sock.fileno(), sock.fileno(), **caller)
+    c.socket = sock
+    return c
+
+
+def fill(term, kind, answers):
+    """Types `answers` into form `kind` at each prompt (term: a Caller or a
+    zymapp_e2e.Terminal); returns the file the program must write."""
+    name, fields = FORMS[kind]
+    given = {member: "" for member in ANSWERS}
+    term.wait_text(80 - len(FORM_NAMES[kind]), 4 if kind != 3 else 5, FORM_NAMES[kind])
+    for prompt, x, y, member in fields:
+        visible = prompt or ""
+        term.wait("field %s at (%d, %d)" % (member, x, y),
+                  lambda: term.cursor()[:2] == (x, y) and term.text(9, 23, 64) == visible.ljust(64))
+        term.type(answers[member])
+        given[member] = answers[member]
+        term.wait_text(x, y, answers[member][:80 - x + 1])
+        term.keys("Enter")
+    term.wait_in_row(1, FORM_PROMPT)
+    term.keys("k")
+    local.wait_for_menu(term)
+    return name, expected_file(kind, given)
+
+
+def leave(term):
+    term.keys("M-x")
+    term.wait_in_row(23, CLOSING_PROMPT)
+    term.keys("k")
+
+
+def log_field(line, key):
+    match = re.search(r"\b%s=(\"[^\"]*\"|\S+)" % key, line)
+    return match.group(1).strip('"') if match else None
+
+
+def expect_log(line, **fields):
+    for key, value in fields.items():
+        got = log_field(line, key)
+        expect(got == value, "log %s=%r, not %r: %s" % (key, got, value, line))
+
+
+# ------------------------------------------------------------ the runs
+
+def run_courier_telnet_client(place, options):
+    """Debian's telnet in tmux fills in the courier form; the delivered file
+    is byte-identical to the one a local run in tmux writes."""
+    local_dir = os.path.join(place.root, "local")
+    os.mkdir(local_dir)
+    term = local.Terminal(options.zymapp, local_dir, "local-%d" % os.getpid())
+    try:
+        local.wait_for_menu(term)
+        local.choose_form(term, 2)
+        fill(term, 2, ANSWERS)
+        local_file = term.file("COURIER.APP")
+    finally:
+        term.close()
+    expect(local_file == expected_file(2, ANSWERS), "the local run wrote %r" % local_file)
+
+    server = Server(place, options)
+    telnet_dir = os.path.join(place.root, "telnet")
+    os.mkdir(telnet_dir)
+    term = local.Terminal("telnet", telnet_dir, "telnet-%d" % os.getpid(),
+                          arguments=["127.0.0.1", str(server.port)])
+    try:
+        local.wait_for_menu(term)
+        local.choose_form(term, 2)
+        fill(term, 2, ANSWERS)
+        leave(term)
+        term.wait("telnet to end", lambda: term.file("rc") is not None)
+        line = server.wait_sessions(1)[0]
+    finally:
+        term.close()
+        server.stop()
+    files = place.delivered()
+    expect(len(files) == 1, "delivered: %r" % list(files))
+    name, data = next(iter(files.items()))
+    expect(re.fullmatch(r"\d{8}T\d{6}Z\.s\d+\.1\.COURIER\.APP", name), "spool name " + name)
+    expect(data == local_file, "delivered\n%r\nnot the local run's\n%r" % (data, local_file))
+    expect_log(line, mode="telnet", encoding="utf-8", delivered="1", files=name,
+               end="program ended (exit 0)")
+    expect(log_field(line, "peer").startswith("127.0.0.1:"), line)
+    expect(log_field(line, "terminal") not in (None, "-"), line)
+    place.check_clean()
+
+
+def run_hang_up_mid_form(place, options):
+    """The telnet client goes away in the middle of the courier form (whose
+    file the program has already made): nothing is delivered, the program is
+    killed, its directory removed."""
+    server = Server(place, options)
+    directory = os.path.join(place.root, "term")
+    os.mkdir(directory)
+    term = local.Terminal("telnet", directory, "hangup-%d" % os.getpid(),
+                          arguments=["127.0.0.1", str(server.port)])
+    try:
+        local.wait_for_menu(term)
+        local.choose_form(term, 2)
+        term.wait("the first field", lambda: term.cursor()[:2] == (15, 6))
+        term.type("Half an alias")
+        term.wait_text(15, 6, "Half an alias")
+        running = programs_in(place.work)
+        expect(len(running) == 1, "programs running: %r" % running)
+        workdirs = os.listdir(place.work)
+        expect(len(workdirs) == 1 and
+               os.listdir(os.path.join(place.work, workdirs[0])) == ["COURIER.APP"],
+               "the working directory holds %r" % workdirs)
+    finally:
+        term.close()  # telnet's terminal goes: telnet ends and the connection closes
+    line = server.wait_sessions(1)[0]
+    server.stop()
+    expect_log(line, delivered="0", end="caller hung up")
+    expect(place.delivered() == {}, "delivered: %r" % list(place.delivered()))
+    expect(all(not os.path.exists("/proc/%d" % pid) for pid in running), "the program lives on")
+    place.check_clean()
+
+
+def run_naws_resize(place, options):
+    """A telnet client in a window of 80 x 24 is told in words and the program
+    waits; made 80 x 25, the program starts; made larger, it goes on."""
+    server = Server(place, options)
+    directory = os.path.join(place.root, "term")
+    os.mkdir(directory)
+    term = local.Terminal("telnet", directory, "naws-%d" % os.getpid(),
+                          arguments=["127.0.0.1", str(server.port)], rows=24)
+    try:
+        term.wait("the words about the size",
+                  lambda: any("Your window is 80 x 24" in row for row in term.rows()))
+        expect(programs_in(place.work) == [], "the program started in a small window")
+        term.tmux("resize-window", "-t", "main", "-x", "80", "-y", "25")
+        local.wait_for_menu(term)
+        pid = programs_in(place.work)[0]
+        term.tmux("resize-window", "-t", "main", "-x", "100", "-y", "30")
+        wait_for("the program's terminal at 100 x 30", lambda: terminal_size(pid) == (100, 30))
+        local.wait_for_menu(term)
+        leave(term)
+        term.wait("telnet to end", lambda: term.file("rc") is not None)
+    finally:
+        term.close()
+    line = server.wait_sessions(1)[0]
+    server.stop()
+    expect_log(line, delivered="0", end="program ended (exit 0)")
+    place.check_clean()
+
+
+def terminal_size(pid):
+    """The window size of the terminal process `pid` has as standard input."""
+    try:
+        fd = os.open("/proc/%d/fd/0" % pid, os.O_RDONLY | os.O_NOCTTY)
+    except OSError:
+        return None
+    try:
+        rows, columns = struct.unpack("HHHH", fcntl.ioctl(fd, termios.TIOCGWINSZ, b"\0" * 8))[:2]
+        return columns, rows
+    finally:
+        os.close(fd)
+
+
+# Answers a raw 8-bit caller types: code page 437 bytes, 255 among them
+# (sent as IAC IAC), a 255 inside a reason too.
+CP437_ANSWERS = dict(ANSWERS, alias="Dr. \u00fcber\u00a0\u00a0x", reason2="\u00a0 \u2591\u2592\u2593")
+SECOND_ANSWERS = dict(ANSWERS, alias="Second Time", detail3="ACiD")
+
+
+def run_scripted_callers(place, options):
+    """A raw 8-bit caller (ANSI-BBS) fills in the courier form twice, with 255
+    typed in its answers, and a UTF-8 caller (XTERM) the distro form: each is
+    sent its own encoding, and every completion is delivered."""
+    server = Server(place, options)
+    cases = [("ANSI-BBS", False, [(2, CP437_ANSWERS), (2, SECOND_ANSWERS)]),
+             ("XTERM", True, [(1, ANSWERS)])]
+    expected = {}
+    for terminal_type, utf8, forms in cases:
+        caller = connect(server, terminal_type=terminal_type, utf8=utf8)
+        local.wait_for_menu(caller)
+        if utf8:
+            expect(b"\xe2\x96\x84" in caller.raw and b"\xdc" not in caller.raw,
+                   "the UTF-8 caller was not sent UTF-8")
+        else:
+            expect(b"\xdc" in caller.raw and b"\xe2\x96\x84" not in caller.raw,
+                   "the 8-bit caller was not sent code page 437")
+        for kind, answers in forms:
+            local.choose_form(caller, kind)
+            name, data = fill(caller, kind, answers)
+            expected.setdefault(terminal_type, []).append(data)
+        if not utf8:
+            # The 255 the program echoed came doubled: the screen shows it.
+            expect(b"\xff\xff" in caller.wire, "255 was not doubled in the output")
+        leave(caller)
+        caller.wait_closed()
+    lines = server.wait_sessions(2)
+    server.stop()
+    files = place.delivered()
+    for terminal_type, utf8, forms in cases:
+        line = next(l for l in lines if log_field(l, "terminal") == terminal_type)
+        expect_log(line, encoding="utf-8" if utf8 else "cp437", delivered=str(len(forms)),
+                   end="program ended (exit 0)")
+        names = log_field(line, "files").split(",")
+        expect([files[n] for n in names] == expected[terminal_type],
+               "%s's files differ: %r" % (terminal_type, [files.get(n) for n in names]))
+        expect([n.split(".")[2] for n in names] == [str(i + 1) for i in range(len(forms))],
+               "delivery numbers: %r" % names)
+    expect(b"\xff\xff" in expected["ANSI-BBS"][0], "the test's answer lost its 255s")
+    place.check_clean()
+
+
+def run_twenty_callers(place, options):
+    """Twenty scripted callers at once, each its own form and answers: all
+    twenty files delivered, each whole and to its own caller's answers."""
+    server = Server(place, options)
+    failures, expected = [], {}
+
+    def call(number):
+        try:
+            kind = number % 3 + 1
+            answers = dict(ANSWERS, alias="Caller %02d" % number, reason1="number %d" % number)
+            caller = connect(server, terminal_type="ANSI" if number % 2 else "XTERM",
+                             utf8=number % 2 == 0)
+            local.wait_for_menu(caller)
+            local.choose_form(caller, kind)
+            expected[number] = fill(caller, kind, answers)
+            leave(caller)
+            caller.wait_closed()
+        except Exception as failure:  # reported below, with the caller's number
+            failures.append("caller %d: %s" % (number, failure))
+
+    threads = [threading.Thread(target=call, args=(n,)) for n in range(20)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(120)
+    expect(not failures, "\n".join(failures))
+    lines = server.wait_sessions(20)
+    server.stop()
+    files = place.delivered()
+    expect(len(files) == 20, "%d files delivered" % len(files))
+    by_bytes = sorted(files.values())
+    expect(by_bytes == sorted(data for _, data in expected.values()),
+           "the delivered files are not the twenty callers' own")
+    for name, data in files.items():
+        number = int(re.search(rb"Caller (\d\d)", data).group(1))
+        expect(name.endswith("." + expected[number][0]), "%s holds caller %d's %s" % (
+            name, number, expected[number][0]))
+    expect(all(log_field(l, "delivered") == "1" for l in lines), "\n".join(lines))
+    place.check_clean()
+
+
+def run_limits(place, options):
+    """A caller who types nothing for the idle limit (2 s here), and one who
+    keeps typing past the session limit (4 s): each is told why and
+    disconnected, the program going with the session."""
+    cases = [("--idle", "2", False, b"No key for 2 seconds: this session ends.", "idle limit"),
+             ("--max-session", "4", True, b"Time is up: a session lasts at most 4 seconds.",
+              "session limit")]
+    for number, (option, seconds, typing, words, end) in enumerate(cases):
+        server = Server(place, options, option, seconds)
+        started = time.monotonic()
+        caller = connect(server)
+        local.wait_for_menu(caller)
+        while typing and not caller.closed and time.monotonic() - started < 10:
+            caller.keys("Down")
+            time.sleep(0.3)
+        caller.wait_closed(seconds=10)
+        waited = time.monotonic() - started
+        line = server.wait_sessions(1)[0]
+        server.stop()
+        expect(words in caller.raw, "%s: not told: %r" % (end, caller.raw[-200:]))
+        expect(int(seconds) <= waited < 10, "%s: disconnected after %.1f s" % (end, waited))
+        expect_log(line, end=end, delivered="0")
+        place.check_clean()
+
+
+def run_malformed_input(place, options):
+    """Telnet input no client should send: a 64 KB subnegotiation, one cut
+    short by a command, NAWS with doubled 255s, stray and unknown commands, a
+    second terminal type. The session takes the sound parts and goes on."""
+    server = Server(place, options)
+    caller = connect(server)
+    local.wait_for_menu(caller)
+    pid = programs_in(place.work)[0]
+    # Keys inside the subnegotiation: if any reached the program, a form would open.
+    caller.send_raw(bytes([IAC, SB, 99]) + b"\x1b[B\r" * 16384 + bytes([IAC, SE]))
+    caller.send_raw(bytes([IAC, SB, NAWS, 0, 80, IAC, 241]))  # cut short by a NOP
+    caller.send_raw(bytes([IAC, SB, NAWS, 1, IAC, IAC, 0, 30, IAC, SE]))  # 511 x 30
+    caller.send_raw(bytes([IAC, 246, IAC, 249, IAC, 200, IAC, SE]))
+    caller.send_raw(bytes([IAC, SB, TTYPE, 0]) + b"VT100" + bytes([IAC, SE]))
+    wait_for("the program's terminal at 511 x 30", lambda: terminal_size(pid) == (511, 30))
+    caller.keys("F1")
+    caller.wait_in_row(18, "HiT ME!")
+    caller.keys("k")
+    local.wait_for_menu(caller)
+    leave(caller)
+    caller.wait_closed()
+    line = server.wait_sessions(1)[0]
+    server.stop()
+    expect_log(line, terminal="XTERM", end="program ended (exit 0)")
+    place.check_clean()
+
+
+DOOR32 = "{comm}\r\n{handle}\r\n38400\r\nA Board 1.0\r\n12\r\nAnn Lee\r\nQuasar\r\n30\r\n{minutes}\r\n{emulation}\r\n{node}\r\n"
+
+
+def write_door_file(place, **fields):
+    values = dict(comm=2, handle=0, minutes=30, emulation=1, node=7)
+    values.update(fields)
+    path = os.path.join(place.root, "DOOR32.SYS")
+    with open(path, "w") as f:
+        f.write(DOOR32.format(**values))
+    return path
+
+
+def door_session(place, options, caller, process, node, encoding):
+    """The caller fills in the artist form through the door, with a telnet
+    command from the board's side in between, and leaves."""
+    expect(not caller.commands, "the door negotiated: %r" % caller.commands)
+    local.wait_for_menu(caller)
+    caller.send_raw(bytes([IAC, DO, ECHO, IAC, 241]))  # taken out, never typed
+    local.choose_form(caller, 3)
+    name, data = fill(caller, 3, CP437_ANSWERS)
+    leave(caller)
+    caller.wait_closed()
+    _, errors = process.communicate(timeout=WAIT_SECONDS)
+    expect(process.returncode == 0, "the door ended with %r: %r" % (process.returncode, errors))
+    line = errors.decode().strip().splitlines()[-1]
+    expect_log(line, mode="door", node=str(node), encoding=encoding, delivered="1",
+               end="program ended (exit 0)")
+    files = place.delivered()
+    expect(list(files.values()) == [data], "delivered %r" % files)
+    expect(re.fullmatch(r"\d{8}T\d{6}Z\.s\d+-n%d\.1\.ARTIST\.APP" % node, next(iter(files))),
+           "spool name %r" % list(files))
+    place.check_clean()
+
+
+def run_door_socket(place, options):
+    """Comm type 2: the board hands over its socket as a descriptor."""
+    board, door = socket.socketpair()
+    path = write_door_file(place, comm=2, handle=door.fileno(), node=7)
+    process = subprocess.Popen([options.host, "--door", path, *host_arguments(place, options, [])],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, pass_fds=[door.fileno()])
+    door.close()
+    caller = Caller(board.fileno(), board.fileno(), utf8=False, negotiate=False)
+    try:
+        door_session(place, options, caller, process, 7, "cp437")
+    finally:
+        board.close()
+
+
+def run_door_stdio(place, options):
+    """Comm type 0: the caller on standard input and output, a terminal of
+    the board's at 80 x 24 (a board's common default): served at 80 x 25."""
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+    path = write_door_file(place, comm=0, handle=0, node=3)
+    process = subprocess.Popen([options.host, "--door", path, *host_arguments(place, options, [])],
+                               stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+                               start_new_session=True)
+    os.close(slave)
+    caller = Caller(master, master, utf8=False, negotiate=False)
+    try:
+        door_session(place, options, caller, process, 3, "cp437")
+    finally:
+        os.close(master)
+
+
+def run_door_refused(place, options):
+    """A drop file that is missing or wrong: a clear message, exit code 2,
+    and not one byte to the caller."""
+    cases = [
+        (None, "cannot read the drop file"),
+        ("2\r\n0\r\n", "it has 2 lines"),
+        (DOOR32.format(comm=1, handle=0, minutes=30, emulation=1, node=1), "serial"),
+        (DOOR32.format(comm=2, handle=0, minutes=30, emulation=1, node=1), "not an open socket"),
+        (DOOR32.format(comm=0, handle=0, minutes="x", emulation=1, node=1), "line 9"),
+        (DOOR32.format(comm=0, handle=0, minutes=30, emulation=9, node=1), "line 10"),
+        (DOOR32.format(comm=0, handle=0, minutes=30, emulation=1, node=-1), "line 11"),
+    ]
+    for text, message in cases:
+        path = os.path.join(place.root, "DOOR32.SYS")
+        if os.path.exists(path):
+            os.remove(path)
+        if text is not None:
+            with open(path, "w") as f:
+                f.write(text)
+        result = subprocess.run([options.host, "--door", path, *host_arguments(place, options, [])],
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=WAIT_SECONDS)
+        expect(result.returncode == 2, "%s: exit %d" % (message, result.returncode))
+        expect(result.stdout == b"", "%s: sent %r" % (message, result.stdout))
+        expect(message in result.stderr.decode(), "%s: said %r" % (message, result.stderr))
+    place.check_clean()
+
+
+def web_session(place, caller):
+    """The page fills in the courier form and leaves; the finished file came
+    to the page at an output boundary, byte-identical to the delivered copy,
+    and the connection is closed at the end."""
+    local.wait_for_menu(caller)
+    local.choose_form(caller, 2)
+    name, data = fill(caller, 2, ANSWERS)
+    leave(caller)
+    caller.wait_closed()
+    files = place.delivered()
+    expect(list(files.values()) == [data], "delivered %r" % list(files))
+    sequence = re.search(rb"\x1b\]1337;File=name=([A-Za-z0-9+/=]*);size=(\d+);inline=0:"
+                         rb"([A-Za-z0-9+/=]*)\x07", caller.raw)
+    expect(sequence, "no file sent to the page")
+    expect(base64.b64decode(sequence.group(1)) == b"COURIER.APP", "named %r" % sequence.group(1))
+    expect(int(sequence.group(2)) == len(data), "size %s" % sequence.group(2))
+    expect(base64.b64decode(sequence.group(3)) == data, "the page's copy differs")
+    before = caller.raw[:sequence.start()]
+    expect(at_boundary(before), "sent inside a sequence: %r" % before[-40:])
+    expect(caller.raw.count(b"\x1b]1337;") == 1, "sent more than once")
+    expect(b"\xe2\x96\x84" in caller.raw, "the page was not sent UTF-8")
+
+
+def run_web(place, options):
+    """--web over two pipes, as websocketd --binary gives them."""
+    process = subprocess.Popen([options.host, "--web", *host_arguments(place, options, [])],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, env=dict(os.environ, REMOTE_ADDR="192.0.2.9",
+                                                                REMOTE_PORT="4242"))
+    web_session(place, Caller(process.stdout.fileno(), process.stdin.fileno()))
+    process.stdin.close()
+    errors = process.stderr.read().decode()
+    process.wait(WAIT_SECONDS)
+    line = errors.strip().splitlines()[-1]
+    expect_log(line, mode="web", peer="192.0.2.9:4242", encoding="utf-8", delivered="1",
+               end="program ended (exit 0)")
+    place.check_clean()
+
+
+class WebSocket:
+    """A browser's side of a WebSocket to websocketd (RFC 6455: binary
+    messages, masked from the client), bridged to a socket pair whose other
+    end a Caller reads and writes."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port))
+        key = base64.b64encode(os.urandom(16)).decode()
+        self.sock.sendall(("GET / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\n"
+                           "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\n"
+                           "Sec-WebSocket-Version: 13\r\n\r\n" % (port, key)).encode())
+        response = b""
+        while not response.endswith(b"\r\n\r\n"):
+            byte = self.sock.recv(1)
+            expect(byte, "websocketd closed during the handshake: %r" % response)
+            response += byte
+        accept = base64.b64encode(hashlib.sha1(
+            (key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11").encode()).digest())
+        expect(response.startswith(b"HTTP/1.1 101") and accept in response,
+               "no WebSocket: %r" % response)
+        self.page, self.bridge = socket.socketpair()
+        threading.Thread(target=self.from_server, daemon=True).start()
+        threading.Thread(target=self.to_server, daemon=True).start()
+
+    def exactly(self, count):
+        data = b""
+        while len(data) < count:
+            chunk = self.sock.recv(count - len(data))
+            if not chunk:
+                raise EOFError
+            data += chunk
+        return data
+
+    def send_frame(self, opcode, payload):
+        mask = os.urandom(4)
+        length = len(payload)
+        header = bytes([0x80 | opcode])
+        if length < 126:
+            header += bytes([0x80 | length])
+        elif length < 65536:
+            header += bytes([0x80 | 126]) + struct.pack(">H", length)
+        else:
+            header += bytes([0x80 | 127]) + struct.pack(">Q", length)
+        self.sock.sendall(header + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload)))
+
+    def from_server(self):
+        try:
+            while True:
+                first, second = self.exactly(2)
+                length = second & 0x7F
+                if length == 126:
+                    length = struct.unpack(">H", self.exactly(2))[0]
+                elif length == 127:
+                    length = struct.unpack(">Q", self.exactly(8))[0]
+                payload = self.exactly(length)
+                opcode = first & 0x0F
+                if opcode == 8:
+                    break
+                if opcode == 9:
+                    self.send_frame(10, payload)
+                elif opcode in (0, 1, 2):
+                    self.bridge.sendall(payload)
+        except (EOFError, OSError):
+            pass
+        self.bridge.shutdown(socket.SHUT_WR)
+
+    def to_server(self):
+        while True:
+            data = self.bridge.recv(65536)
+            if not data:
+                return
+            self.send_frame(2, data)
+
+
+def run_web_websocketd(place, options):
+    """--web behind websocketd --binary itself, a WebSocket client as the page."""
+    port = free_port()
+    log = open(os.path.join(place.root, "websocketd.log"), "wb")
+    server = subprocess.Popen(
+        ["websocketd", "--address=127.0.0.1", "--port=%d" % port, "--binary", options.host,
+         "--web", *host_arguments(place, options, [])],
+        stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+
+    def listening():
+        try:
+            socket.create_connection(("127.0.0.1", port)).close()
+            return True
+        except OSError:
+            return False
+    try:
+        wait_for("websocketd to listen", listening)
+        web = WebSocket(port)
+        web_session(place, Caller(web.page.fileno(), web.page.fileno()))
+        # websocketd logs each line of the host's standard error.
+        text = lambda: open(log.name, "rb").read().decode("utf-8", "replace")
+        wait_for("the session's log line", lambda: "zymapp-telnet: session=" in text())
+    finally:
+        server.terminate()
+        server.wait()
+        log.close()
+    line = text()[text().index("zymapp-telnet: session="):].splitlines()[0]
+    expect_log(line, mode="web", encoding="utf-8", delivered="1", end="program ended (exit 0)")
+    expect(log_field(line, "peer").startswith("127.0.0.1:"), line)
+    place.check_clean()
+
+
+def at_boundary(data):
+    """The output ends outside every escape sequence and UTF-8 character."""
+    text = data.decode("utf-8", "strict")  # raises inside a character
+    last_escape = text.rfind("\x1b")
+    if last_escape < 0:
+        return True
+    return re.fullmatch(r"\x1b(\[[0-?]*[ -/]*[@-~]|[0-~]).*", text[last_escape:], re.S) is not None
+
+
+RUNS = {
+    "courier_telnet_client": run_courier_telnet_client,
+    "hang_up_mid_form": run_hang_up_mid_form,
+    "naws_resize": run_naws_resize,
+    "scripted_callers": run_scripted_callers,
+    "twenty_callers": run_twenty_callers,
+    "limits": run_limits,
+    "malformed_input": run_malformed_input,
+    "door_socket": run_door_socket,
+    "door_stdio": run_door_stdio,
+    "door_refused": run_door_refused,
+    "web": run_web,
+    "web_websocketd": run_web_websocketd,
+}
+
+
+class Options:
+    pass
+
+
+def main():
+    arguments = [a for a in sys.argv[1:] if not a.startswith("--")]
+    if len(arguments) != 3 or arguments[2] not in RUNS:
+        sys.exit("usage: host_e2e.py ZYMAPP_TELNET ZYMAPP {%s} [--no-memory-limit]" % ",".join(RUNS))
+    options = Options()
+    options.host, options.zymapp = os.path.abspath(arguments[0]), os.path.abspath(arguments[1])
+    options.no_memory_limit = "--no-memory-limit" in sys.argv
+    run = arguments[2]
+    root = tempfile.mkdtemp(prefix="zymapp-host-e2e-")
+    try:
+        RUNS[run](Place(root), options)
+    except RunFailed as failure:
+        print("FAILED %s: %s" % (run, failure))
+        sys.exit(1)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    print("passed " + run)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,69 @@
+// The encoding a caller's terminal type asks for, and the command line.
+#include "host/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(HostOptions, EncodingFollowsTheTerminalType) {
+  const std::pair<const char*, Encoding> cases[] = {
+      {"ANSI", Encoding::Cp437},     {"ansi-bbs", Encoding::Cp437},
+      {"SyncTERM", Encoding::Cp437}, {"PCANSI", Encoding::Cp437},
+      {"CTERM", Encoding::Cp437},    {"", Encoding::Cp437},
+      {"XTERM", Encoding::Utf8},     {"xterm-256color", Encoding::Utf8},
+      {"VT100", Encoding::Utf8},     {"TMUX-256COLOR", Encoding::Utf8},
+      {"SCREEN", Encoding::Utf8},
+  };
+  for (const auto& [type, encoding] : cases)
+    EXPECT_EQ(EncodingForTerminalType(type), encoding) << type;
+}
+
+bool Parse(std::vector<std::string> words, HostOptions& options, std::string& error) {
+  words.insert(words.begin(), "zymapp-telnet");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  return ParseHostOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+TEST(HostOptions, CommandLine) {
+  HostOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse({"--door", "/bbs/DOOR32.SYS", "--spool", "/s", "--work-dir", "/w", "--encoding",
+                     "utf-8", "--idle", "5", "--max-session", "60", "--cpu", "9", "--memory", "0",
+                     "--program", "/p/zymapp"},
+                    options, error))
+      << error;
+  EXPECT_EQ(options.mode, HostMode::Door);
+  EXPECT_EQ(options.doorFile, "/bbs/DOOR32.SYS");
+  EXPECT_EQ(options.spool, "/s");
+  EXPECT_EQ(options.workBase, "/w");
+  EXPECT_EQ(options.encoding, Encoding::Utf8);
+  EXPECT_EQ(options.idleSeconds, 5);
+  EXPECT_EQ(options.maxSeconds, 60);
+  EXPECT_EQ(options.cpuSeconds, 9);
+  EXPECT_EQ(options.memoryMb, 0);
+  EXPECT_EQ(options.program, "/p/zymapp");
+
+  const struct {
+    std::vector<std::string> words;
+    std::string error;
+  } refused[] = {
+      {{"--spool", "/s", "--idle", "0"}, "bad value for --idle: 0"},
+      {{"--spool", "/s", "--idle", "10m"}, "bad value for --idle: 10m"},
+      {{"--spool", "/s", "--encoding", "latin1"}, "bad value for --encoding: latin1"},
+      {{"--spool"}, "--spool needs a value"},
+      {{"--spool", "/s", "--listen", "23"}, "unknown option --listen"},
+      {{"--help"}, ""},
+  };
+  for (const auto& c : refused) {
+    HostOptions fresh;
+    error = "unset";
+    EXPECT_FALSE(Parse(c.words, fresh, error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace
