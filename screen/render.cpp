@@ -93,6 +93,23 @@ std::string ColourSequence(TextAttribute attribute, TerminalEncoding encoding) {
   return out;
 }
 
+std::string ColourChangeSequence(TextAttribute from, TextAttribute to, TerminalEncoding encoding) {
+  std::string parameters;
+  const auto add = [&](int value) {
+    if (!parameters.empty()) parameters += ';';
+    AppendNumber(parameters, value);
+  };
+  const int foreground = to & 0x0F;
+  if ((from & 0x0F) != foreground) {
+    const bool bright = foreground >= 8;
+    if (encoding == TerminalEncoding::Cp437 && bright != ((from & 0x0F) >= 8)) add(bright ? 1 : 22);
+    add((bright && encoding == TerminalEncoding::Utf8 ? 90 : 30) + AnsiColour[foreground & 7]);
+  }
+  if ((from & 0x70) != (to & 0x70)) add(40 + AnsiColour[(to >> 4) & 0x07]);
+  if ((from & 0x80) != (to & 0x80)) add(to & 0x80 ? 5 : 25);
+  return parameters.empty() ? parameters : "\x1b[" + parameters + "m";
+}
+
 void AppendGlyph(std::string& out, uint8_t character, TerminalEncoding encoding) {
   if (encoding == TerminalEncoding::Utf8) {
     AppendUtf8(out, Cp437ToUnicode(character));
