@@ -3,18 +3,31 @@
 # the build and the tests need when they are missing.
 #   ./test.sh             the suite
 #   ./test.sh sanitize    the suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+#   ./test.sh release     the suite built as a user's Release build
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
-need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libncurses-dev tmux mandoc man-db dpkg-dev file lintian \
+need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libncurses-dev tmux time mandoc man-db dpkg-dev file lintian \
   telnet systemd python3-pyte websocketd
+# The web page: chromium driven by selenium, the VGA font's tools; npm comes
+# with Node.js where that is installed from elsewhere.
+need_packages chromium chromium-driver python3-selenium python3-pil python3-fonttools \
+  console-setup-linux
+command -v npm >/dev/null || need_packages npm
 
 build=build/release
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-if [ "${1:-}" = sanitize ]; then
-  build=build/sanitize
-  options=(-DCMAKE_BUILD_TYPE=Debug -DZYM_SANITIZE=ON)
-fi
+case "${1:-}" in
+  sanitize)
+    build=build/sanitize
+    options=(-DCMAKE_BUILD_TYPE=Debug -DZYM_SANITIZE=ON)
+    ;;
+  release)
+    build=build/release-O3
+    options=(-DCMAKE_BUILD_TYPE=Release)
+    ;;
+esac
+options+=(-DZYM_WERROR=ON)
 jobs=$(nproc)
 cmake -S . -B "$build" "${options[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"

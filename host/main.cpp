@@ -183,7 +183,9 @@ int main(int argc, char** argv) {
                                                           : PeerOf(config.input);
   const SessionResult result = RunSession(config);
   if (onTerminal) tcsetattr(config.input, TCSAFLUSH, &saved);
-  close(config.output);
+  // The log line goes before the connection closes: a web server that sees
+  // the output end may stop the host, and the line would be lost.
   Complain(LogLine(peer, config.label, options, result, node));
+  close(config.output);
   return 0;
 }

@@ -18,7 +18,9 @@ constexpr size_t LineLimit = 126;
 
 KeyDecoder Decoder;
 TerminalState Terminal;
-int StreamAttribute = -1;  // colour last sent inline to standard output
+// The colour inline output on standard output is in. It starts as the
+// model's own start, which stands for the terminal's colours as they are.
+TextAttribute StreamAttribute = DefaultAttribute;
 std::string InlineOutput;  // inline output not yet written: it goes at the next pause or the end
 
 void FlushInlineOutput() {
@@ -47,7 +49,10 @@ void NextRow() {
 // Before TakeOverScreen, writes the inline output gathered so far.
 void Present(RenderEnd end) {
   if (!Console.fullScreen) return FlushInlineOutput();
-  if (PlatformTakeResize()) Terminal.frontKnown = false;
+  // After a resize, or a stop in which others wrote to the terminal, nothing
+  // of what it shows is known: the screen and the cursor are sent anew.
+  if (PlatformTakeResize())
+    Terminal = NewTerminalState(Terminal.encoding, Terminal.backgroundErase);
   std::string out;
   RenderScreen(Terminal, Console, out, end);
   if (!out.empty()) PlatformWriteTerminal(out);
@@ -60,7 +65,7 @@ void StreamCharacter(uint8_t character) {
   if (PlatformStdoutIsTerminal() && StreamAttribute != Console.attribute) {
     const TerminalEncoding encoding =
         PlatformUtf8() ? TerminalEncoding::Utf8 : TerminalEncoding::Cp437;
-    out += ColourSequence(Console.attribute, encoding);
+    out += ColourChangeSequence(StreamAttribute, Console.attribute, encoding);
     StreamAttribute = Console.attribute;
   }
   if (PlatformUtf8())
@@ -108,9 +113,11 @@ int EscapeWaitLeft() {
 }
 
 // ReadLine's erase of the last character. The cursor steps back and blanks
-// it, but never onto the row above: in column 1 the character leaves the line
-// and the screen stays as it is.
-bool EraseLastCharacter(std::string& line) {
+// it, but never onto the row above: in column 1 the cursor stays, and the
+// character, which stands `gap` cells before the cursor, is blanked where it
+// stands. `gap` counts the cells so blanked, between the line's characters on
+// the row above and those typed on from column 1.
+bool EraseLastCharacter(std::string& line, int& gap) {
   if (line.empty()) return false;
   line.pop_back();
   if (Console.cursorX > 1) {
@@ -118,6 +125,10 @@ bool EraseLastCharacter(std::string& line) {
     const uint8_t x = static_cast<uint8_t>(Console.cursorX);
     WriteText(' ');
     Console.cursorX = x;
+  } else {
+    const int cursor = (Console.cursorY - 1) * ScreenColumns + (Console.cursorX - 1);
+    const int index = cursor - 1 - gap++;
+    if (index >= 0) Console.cells[index] = {' ', Console.attribute};  // scrolled off: gone already
   }
   return true;
 }
@@ -146,9 +157,9 @@ void ConsoleSetUp() {
   Console.scanCodeNext = false;
   Console.previousLine.clear();
   Decoder = NewKeyDecoder(PlatformUtf8());
-  Terminal = NewTerminalState(PlatformUtf8() ? TerminalEncoding::Utf8 : TerminalEncoding::Cp437);
-  Terminal.backgroundErase = PlatformBackgroundErase();
-  StreamAttribute = -1;
+  Terminal = NewTerminalState(PlatformUtf8() ? TerminalEncoding::Utf8 : TerminalEncoding::Cp437,
+                              PlatformBackgroundErase());
+  StreamAttribute = DefaultAttribute;
   InlineOutput.clear();
 }
 
@@ -211,6 +222,9 @@ bool KeyPressed() {
   PresentScreen();
   // Polling for a key that can never come would never end.
   if (Console.keys.empty() && !PumpInput(0) && Console.keys.empty()) InputEnded();
+  // Bytes of a key that wait on the escape wait (a lone Esc) were typed all
+  // the same: the rest of that wait tells what key they are.
+  while (Console.keys.empty() && DecoderWaiting(Decoder)) PumpInput(EscapeWaitLeft());
   return !Console.keys.empty();
 }
 
@@ -229,6 +243,7 @@ uint8_t ReadKey() {
 void ReadLine(std::string& line) {
   line.clear();
   const std::string& previous = Console.previousLine;
+  int gap = 0;  // cells blanked before column 1 by erasing there
   for (;;) {
     const uint8_t code = ReadKey();
     switch (code) {
@@ -241,11 +256,11 @@ void ReadLine(std::string& line) {
         return;
       case 8:   // Backspace
       case 19:  // Ctrl-S
-        EraseLastCharacter(line);
+        EraseLastCharacter(line, gap);
         break;
       case 27:  // Esc
       case 1:   // Ctrl-A
-        while (EraseLastCharacter(line)) {
+        while (EraseLastCharacter(line, gap)) {
         }
         break;
       case 4:  // Ctrl-D: the next character of the previous line

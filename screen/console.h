@@ -66,7 +66,7 @@ void WriteText(uint8_t character);
 void WriteLineEnd();               // column 1 of the next row, scrolling on row 25
 void ReadLine(std::string& line);  // one edited line, at most 126 characters
 uint8_t ReadKey();                 // waits; extended keys give 0, then the scan code
-bool KeyPressed();                 // a key code waits; consumes nothing
+bool KeyPressed();                 // a key waits (Esc: after the escape wait); consumes nothing
 void PollKeyboard();               // takes in what was typed; never waits, never ends the program
 void DelayMs(uint16_t milliseconds);
 

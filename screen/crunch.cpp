@@ -1,18 +1,24 @@
 // The crunched-image decoder: one pass over the bytes, straight into the cells.
 #include "screen/crunch.h"
 
+#include <cstdint>
+
 #include "screen/console.h"
 
 void UncrunchImage(const CrunchedImage& image, int destination) {
   if (image.length == 0) return;
   TextAttribute attribute = 0;
-  int position = destination;
-  int lineStart = destination;
+  // Wider than the destination: from any int, what a stream of at most 65535
+  // bytes adds (at most 256 cells a byte) stays in range, never wrapping
+  // round onto the screen.
+  int64_t position = destination;
+  int64_t lineStart = destination;
   const uint8_t* byte = image.bytes;
   int left = image.length;
 
   auto put = [&](uint8_t character) {
-    if (position >= 0 && position < ScreenCellCount) PutCell(position, character, attribute);
+    if (position >= 0 && position < ScreenCellCount)
+      PutCell(static_cast<int>(position), character, attribute);
     ++position;
   };
 

@@ -3,6 +3,8 @@
 // `pending` holds what has arrived of an escape sequence or a UTF-8 character;
 // its first bytes tell which:
 //   ESC                 Esc, or the start of an Alt key or a sequence
+//   ESC ESC             Alt-Esc, or Esc before a sequence
+//   ESC C2-F4 ...       Alt with a UTF-8 character, which the PC has no code for
 //   ESC [ ...           CSI: parameter and intermediate bytes until a final byte
 //   ESC [ [             the Linux console's F1-F5, one letter to come
 //   ESC [ M ...         a mouse report, three raw bytes in all after the M
@@ -20,7 +22,10 @@ constexpr uint8_t Esc = 0x1B;
 constexpr int PendingCapacity = sizeof(KeyDecoder::pending);
 
 // Scan codes of the extended keys.
+constexpr uint8_t ScanAltEsc = 1;
+constexpr uint8_t ScanAltBackspace = 14;
 constexpr uint8_t ScanShiftTab = 15;
+constexpr uint8_t ScanAltEnter = 28;
 constexpr uint8_t ScanAltLeftBracket = 26;
 constexpr uint8_t ScanAltO = 24;
 constexpr uint8_t ScanF1 = 59;
@@ -38,6 +43,7 @@ constexpr uint8_t ScanDelete = 83;
 constexpr uint8_t ScanAlt1 = 120;  // Alt-1 to Alt-9, then Alt-0
 constexpr uint8_t ScanF11 = 133;
 constexpr uint8_t ScanF12 = 134;
+constexpr uint8_t ScanAltTab = 165;
 constexpr uint8_t ScanCtrl2 = 3;  // the key that gives NUL with Ctrl
 
 // The scan codes of the letter keys A to Z, which Alt+letter gives.
@@ -55,37 +61,90 @@ void PushKey(std::deque<uint8_t>& keys, int scanCode) {
   if (scanCode != NoKey) PushExtended(keys, scanCode);
 }
 
-// The Alt code of ESC followed by `character`, or NoKey.
+// The Alt code of ESC followed by `character`, or NoKey. As on the PC, Shift
+// makes no difference with Alt: Alt-! is Alt-1, Alt-? is Alt-/.
 int AltScanCode(uint8_t character) {
   if (character >= 'a' && character <= 'z') return LetterScanCodes[character - 'a'];
   if (character >= 'A' && character <= 'Z') return LetterScanCodes[character - 'A'];
   if (character >= '1' && character <= '9') return ScanAlt1 + (character - '1');
-  if (character == '0') return ScanAlt1 + 9;
-  // The punctuation keys, so that Alt-minus or Alt-; is never the plain key.
   switch (character) {
+    case '0':
+    case ')':
+      return ScanAlt1 + 9;
+    case '!':
+      return ScanAlt1;
+    case '@':
+      return ScanAlt1 + 1;
+    case '#':
+      return ScanAlt1 + 2;
+    case '$':
+      return ScanAlt1 + 3;
+    case '%':
+      return ScanAlt1 + 4;
+    case '^':
+      return ScanAlt1 + 5;
+    case '&':
+      return ScanAlt1 + 6;
+    case '*':
+      return ScanAlt1 + 7;
+    case '(':
+      return ScanAlt1 + 8;
+    // The punctuation keys, so that Alt-minus or Alt-; is never the plain key.
     case '-':
+    case '_':
       return 130;
     case '=':
+    case '+':
       return 131;
+    case '{':
+      return ScanAltLeftBracket;
     case ']':
+    case '}':
       return 27;
     case ';':
+    case ':':
       return 39;
     case '\'':
+    case '"':
       return 40;
     case '`':
+    case '~':
       return 41;
     case '\\':
+    case '|':
       return 43;
     case ',':
+    case '<':
       return 51;
     case '.':
+    case '>':
       return 52;
     case '/':
+    case '?':
       return 53;
+    // The keys that are control codes without Alt.
+    case '\r':
+    case '\n':
+      return ScanAltEnter;
+    case 0x7F:
+    case '\b':
+      return ScanAltBackspace;
+    case '\t':
+      return ScanAltTab;
     default:
       return NoKey;
   }
+}
+
+// ESC followed by `character`, which starts no sequence: an Alt key. Alt-Space
+// is a blank, as on the PC; an Alt key the PC has no code for (Ctrl-Alt with a
+// letter, Alt with a character beyond ASCII) gives nothing, never an Esc that
+// would empty the line being typed.
+void PushAltKey(std::deque<uint8_t>& keys, uint8_t character) {
+  if (character == ' ')
+    keys.push_back(' ');
+  else
+    PushKey(keys, AltScanCode(character));
 }
 
 // Keys whose sequence names them by number: CSI n ~ (and rxvt's n ^, n $ and
@@ -214,12 +273,52 @@ void Store(KeyDecoder& decoder, uint8_t byte) {
 }
 
 // What `pending` stands for when nothing more of it is coming: Esc alone is the
-// Esc key, ESC O and ESC [ alone are Alt-O and Alt-[; the rest is dropped.
+// Esc key, ESC ESC, ESC O and ESC [ alone are Alt-Esc, Alt-O and Alt-[; the
+// rest is dropped.
 void ResolveCutShort(KeyDecoder& decoder, std::deque<uint8_t>& keys) {
   if (decoder.pending[0] == Esc && decoder.pendingCount == 1) keys.push_back(Esc);
-  if (decoder.pending[0] == Esc && decoder.pendingCount == 2)
-    PushExtended(keys, IsCsi(decoder) ? ScanAltLeftBracket : ScanAltO);
+  if (decoder.pending[0] == Esc && decoder.pendingCount == 2) {
+    if (decoder.pending[1] == Esc)
+      PushExtended(keys, ScanAltEsc);
+    else if (decoder.pending[1] == '[' || decoder.pending[1] == 'O')
+      PushExtended(keys, IsCsi(decoder) ? ScanAltLeftBracket : ScanAltO);
+  }
   decoder.pendingCount = 0;
+}
+
+// The length of the UTF-8 character that `lead` starts; 0 when it starts none.
+int Utf8Length(uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// ESC ESC so far: a sequence after it makes the first ESC the Esc key (rxvt
+// sends Alt with a cursor key so, and an Esc typed just before a cursor key
+// reads the same); anything else makes the pair Alt-Esc.
+bool ContinueEscEsc(KeyDecoder& decoder, uint8_t byte, std::deque<uint8_t>& keys) {
+  decoder.pendingCount = 0;
+  if (byte == '[' || byte == 'O') {
+    keys.push_back(Esc);
+    decoder.pendingCount = 1;
+    Store(decoder, byte);
+    return true;
+  }
+  PushExtended(keys, ScanAltEsc);
+  return false;
+}
+
+// ESC and the first bytes of a UTF-8 character: its remaining bytes are taken
+// and the key dropped; a byte that cannot continue it is decoded afresh.
+bool ContinueAltUtf8(KeyDecoder& decoder, uint8_t byte) {
+  if ((byte & 0xC0) != 0x80) {
+    decoder.pendingCount = 0;
+    return false;
+  }
+  Store(decoder, byte);
+  if (decoder.pendingCount - 1 == Utf8Length(decoder.pending[1])) decoder.pendingCount = 0;
+  return true;
 }
 
 // Feeds `byte` to the escape sequence in `pending`. Returns false when the
@@ -227,19 +326,16 @@ void ResolveCutShort(KeyDecoder& decoder, std::deque<uint8_t>& keys) {
 // and the byte is to be decoded afresh.
 bool ContinueEscape(KeyDecoder& decoder, uint8_t byte, std::deque<uint8_t>& keys) {
   if (decoder.pendingCount == 1) {
-    if (byte == '[' || byte == 'O') {
+    if (byte == '[' || byte == 'O' || byte == Esc || (decoder.utf8 && Utf8Length(byte) > 0)) {
       Store(decoder, byte);
       return true;
     }
-    const int alt = AltScanCode(byte);
-    if (alt == NoKey) {
-      ResolveCutShort(decoder, keys);
-      return false;
-    }
     decoder.pendingCount = 0;
-    PushExtended(keys, alt);
+    PushAltKey(keys, byte);
     return true;
   }
+  if (decoder.pending[1] == Esc) return ContinueEscEsc(decoder, byte, keys);
+  if (decoder.pending[1] >= 0x80) return ContinueAltUtf8(decoder, byte);
   const bool csi = IsCsi(decoder);
   if (csi && decoder.pendingCount == 2 && (byte == '[' || byte == 'M')) {
     Store(decoder, byte);
@@ -274,14 +370,6 @@ bool ContinueEscape(KeyDecoder& decoder, uint8_t byte, std::deque<uint8_t>& keys
   return false;
 }
 
-// The length of the UTF-8 character that `lead` starts; 0 when it starts none.
-int Utf8Length(uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 // `byte` can follow the UTF-8 bytes in `pending`: a continuation byte, and
 // after the lead byte none that makes an overlong form, a surrogate or a code
 // point above U+10FFFF.
@@ -313,11 +401,12 @@ bool ContinueUtf8(KeyDecoder& decoder, uint8_t byte, std::deque<uint8_t>& keys) 
   for (int i = 1; i < length; ++i) codePoint = codePoint << 6 | (decoder.pending[i] & 0x3F);
   decoder.pendingCount = 0;
   // A typed character is a character: the PC glyphs of the control codes
-  // (U+266A is 13, U+263A is 1, U+2302 is 127) would otherwise act as Enter,
-  // Ctrl-A or Backspace, and U+2665 as a Ctrl-C break. They are dropped, like
-  // characters without a code page 437 byte.
+  // (U+266A is 13, U+263A is 1) would otherwise act as Enter or Ctrl-A, and
+  // U+2665 as a Ctrl-C break. They are dropped, like characters without a
+  // code page 437 byte. U+2302 is 127, a character like any from 32 up: the
+  // Backspace key is the byte 0x7F (or 8), never this glyph.
   const int character = UnicodeToCp437(codePoint);
-  if (character >= 32 && character != 127) keys.push_back(static_cast<uint8_t>(character));
+  if (character >= 32) keys.push_back(static_cast<uint8_t>(character));
   return true;
 }
 

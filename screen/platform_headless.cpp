@@ -27,13 +27,24 @@ struct HeadlessRecord {
 HeadlessRecord Headless;
 
 void RecordFrame() {
-  HeadlessFrame& frame = Headless.timeline.emplace_back();
+  HeadlessFrame& frame = Headless.options.keepLatestOnly && !Headless.timeline.empty()
+                             ? Headless.timeline.back()
+                             : Headless.timeline.emplace_back();
   frame.atMs = Headless.nowMs;
   std::memcpy(frame.cells, Console.cells, sizeof frame.cells);
   frame.cursorX = Console.cursorX;
   frame.cursorY = Console.cursorY;
   frame.cursorVisible = CursorShapeVisible(Console);
   frame.terminalBytesEnd = Headless.terminalBytes.size();
+}
+
+// Moves the virtual clock on to `atMs`, or ends the run at endAtMs.
+void AdvanceClock(uint64_t atMs) {
+  if (atMs > Headless.options.endAtMs) {
+    Headless.nowMs = Headless.options.endAtMs;
+    throw HeadlessExit{HeadlessEndedAtTime};
+  }
+  Headless.nowMs = static_cast<uint32_t>(atMs);
 }
 
 }  // namespace
@@ -55,7 +66,7 @@ bool PlatformTakeTerminal(std::string& why) {
 }
 
 void PlatformWriteTerminal(std::string_view bytes) {
-  Headless.terminalBytes += bytes;
+  if (!Headless.options.keepLatestOnly) Headless.terminalBytes += bytes;
   RecordFrame();
 }
 
@@ -66,11 +77,12 @@ int PlatformReadInput(uint8_t* buffer, int capacity, int timeoutMs) {
   if (Headless.input.empty()) return -1;  // scripted input has ended
   auto next = Headless.input.begin();
   if (next->first > Headless.nowMs) {
-    if (timeoutMs >= 0 && next->first > Headless.nowMs + static_cast<uint32_t>(timeoutMs)) {
-      Headless.nowMs += static_cast<uint32_t>(timeoutMs);
+    const uint64_t timeoutEnd = uint64_t{Headless.nowMs} + static_cast<uint64_t>(timeoutMs);
+    if (timeoutMs >= 0 && next->first > timeoutEnd) {
+      AdvanceClock(timeoutEnd);
       return 0;
     }
-    Headless.nowMs = next->first;
+    AdvanceClock(next->first);
   }
   std::string& bytes = next->second;
   const int count = std::min(capacity, static_cast<int>(bytes.size()));
@@ -81,7 +93,9 @@ int PlatformReadInput(uint8_t* buffer, int capacity, int timeoutMs) {
 }
 
 uint32_t PlatformNowMs() { return Headless.nowMs; }
-void PlatformSleepMs(uint16_t milliseconds) { Headless.nowMs += milliseconds; }
+void PlatformSleepMs(uint16_t milliseconds) {
+  AdvanceClock(uint64_t{Headless.nowMs} + milliseconds);
+}
 
 bool PlatformTakeResize() {
   const bool resized = Headless.resized;
@@ -94,8 +108,9 @@ uint8_t PlatformVideoMode() { return Headless.options.videoMode; }
 uint8_t PlatformReadKeyboardStatus() { return Headless.keyboardStatus; }
 
 void PlatformShowKeyboardLights(uint8_t status) {
-  if (Headless.lights.empty() || Headless.lights.back().status != status)
-    Headless.lights.push_back({Headless.nowMs, status});
+  if (!Headless.lights.empty() && Headless.lights.back().status == status) return;
+  if (Headless.options.keepLatestOnly) Headless.lights.clear();
+  Headless.lights.push_back({Headless.nowMs, status});
 }
 
 void PlatformFileComplete(const std::string& name) { Headless.completedFiles.push_back(name); }

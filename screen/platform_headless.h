@@ -32,7 +32,17 @@ struct HeadlessOptions {
   uint8_t videoMode = 3;
   uint8_t keyboardStatus = 0;        // lock states at start
   uint32_t timeOfDayHundredths = 0;  // the clock the slogan is seeded from
+  // For runs as long as a tool asks for: the run ends when the virtual clock
+  // would pass `endAtMs` (exit code HeadlessEndedAtTime), and with
+  // `keepLatestOnly` the timeline holds only the latest frame, the light log
+  // only the latest change, and the terminal's bytes are not kept, so memory
+  // does not grow with the run.
+  uint32_t endAtMs = UINT32_MAX;
+  bool keepLatestOnly = false;
 };
+
+// The exit code of a run that HeadlessOptions::endAtMs ended.
+constexpr int HeadlessEndedAtTime = -2;
 
 // A fresh platform: clock at 0, no input, nothing written or recorded.
 void HeadlessPlatformReset(const HeadlessOptions& options);

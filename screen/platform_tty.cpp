@@ -3,7 +3,11 @@
 //
 // Sequences sent besides the screen's own (screen/render.h):
 //   ESC[?1036h / ESC[?1036l  xterm: Alt sends ESC before the key / back to normal
-//   ESC[0m                   before a message on standard error, so it is readable
+//   ESC[?25h                 the cursor shown again for the shell, on every way out
+//                            and at a stop; the screen's content and colours stay
+//   ESC[0m CR ESC[J          before a message on standard error while the screen is
+//                            ours: default colours, and the rows from the cursor
+//                            down cleared, so that no picture stands beside it
 //
 // The terminal's own modes (termios) are put back on every way out: the
 // program's end, a run-time error, the break exit, SIGHUP, SIGTERM, and a
@@ -30,16 +34,21 @@
 namespace {
 
 constexpr char MetaSendsEscapeOn[] = "\x1b[?1036h";
-constexpr char MetaSendsEscapeOff[] = "\x1b[?1036l";
+// What the shell gets back: the cursor shown, and with raw mode xterm's Meta
+// mode as it was.
+constexpr char ShowCursor[] = "\x1b[?25h";
+constexpr char MetaOffShowCursor[] = "\x1b[?1036l\x1b[?25h";
 
 struct TtyRecord {
   bool utf8;
   bool stdoutIsTerminal;
+  bool screenTaken;                  // the program draws its screen (and cursor) on the terminal
   bool raw;                          // the terminal is in raw mode and ours
   struct termios saved;              // its modes before that
   struct termios rawModes;           // its modes while it is ours
   int signalOutput = STDOUT_FILENO;  // the terminal again, not blocking: for the signal handlers
   bool virtualConsole;               // standard input is a Linux console: lights are real
+  bool stdinClosed;                  // descriptor 0 was closed at start (now /dev/null)
 };
 TtyRecord Tty;
 volatile sig_atomic_t Resized = 0;
@@ -72,9 +81,14 @@ void RestoreModes() {
   }
 }
 
+// The sequence that gives the terminal back, for the state it is in.
+const char* LeaveSequence() { return Tty.raw ? MetaOffShowCursor : ShowCursor; }
+
 void RestoreTerminal() {
+  if (!Tty.screenTaken) return;
+  WriteAll(STDOUT_FILENO, LeaveSequence(), std::strlen(LeaveSequence()));
+  Tty.screenTaken = false;
   if (!Tty.raw) return;
-  WriteAll(STDOUT_FILENO, MetaSendsEscapeOff, sizeof MetaSendsEscapeOff - 1);
   RestoreModes();
   Tty.raw = false;
 }
@@ -108,8 +122,11 @@ void AskForRedraw() {
 }
 
 void OnEndingSignal(int signal) {
+  if (Tty.screenTaken) {
+    SignalWrite(Tty.signalOutput, LeaveSequence(), std::strlen(LeaveSequence()));
+    Tty.screenTaken = false;
+  }
   if (Tty.raw) {
-    SignalWrite(Tty.signalOutput, MetaSendsEscapeOff, sizeof MetaSendsEscapeOff - 1);
     RestoreModes();
     Tty.raw = false;
   }
@@ -122,7 +139,7 @@ void OnEndingSignal(int signal) {
 // drawn again in full.
 void OnStop(int) {
   const int saved = errno;
-  SignalWrite(Tty.signalOutput, MetaSendsEscapeOff, sizeof MetaSendsEscapeOff - 1);
+  SignalWrite(Tty.signalOutput, MetaOffShowCursor, sizeof MetaOffShowCursor - 1);
   RestoreModes();
   std::signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
@@ -182,9 +199,27 @@ bool LocaleIsUtf8() {
   return false;
 }
 
+// A standard descriptor that is closed at start gets /dev/null, so that the
+// program's own descriptors (the resize pipe, the terminal for the signal
+// handlers, the application file) never take its number: a pipe on 0 would
+// be polled for keys, a file on 2 would receive the messages. Returns whether
+// `fd` was closed.
+bool FillIfClosed(int fd) {
+  if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) return false;
+  const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  if (null >= 0 && null != fd) {
+    dup2(null, fd);
+    close(null);
+  }
+  return true;
+}
+
 }  // namespace
 
 void PlatformOpen() {
+  Tty.stdinClosed = FillIfClosed(STDIN_FILENO);
+  FillIfClosed(STDOUT_FILENO);
+  FillIfClosed(STDERR_FILENO);
   Tty.utf8 = LocaleIsUtf8();
   Tty.stdoutIsTerminal = isatty(STDOUT_FILENO);
   int flags = 0;
@@ -208,6 +243,10 @@ bool PlatformTakeTerminal(std::string& why) {
     why = "standard output is not a terminal";
     return false;
   }
+  if (Tty.stdinClosed) {
+    why = "standard input is closed, not a terminal";
+    return false;
+  }
   struct winsize size {};
   // A size the terminal cannot tell (0 x 0, as some BBS doors get) is taken as 80 x 25.
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
@@ -216,18 +255,20 @@ bool PlatformTakeTerminal(std::string& why) {
           "; zymapp needs at least 80 x 25";
     return false;
   }
-  // Without raw mode the keys do not come from this terminal: its Meta mode
-  // is left alone, and there are no modes to put back.
-  if (EnterRawMode()) {
-    const char* terminal = ttyname(STDOUT_FILENO);
-    const int output = terminal ? open(terminal, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
-    if (output >= 0) Tty.signalOutput = output;
-    Tty.raw = true;
-    std::atexit(RestoreTerminal);
-    Catch(SIGHUP, OnEndingSignal);
-    Catch(SIGTERM, OnEndingSignal);
-    Catch(SIGINT, OnEndingSignal);
-    Catch(SIGQUIT, OnEndingSignal);
+  // The screen and its cursor are the program's from now on, and given back
+  // on every way out. Without raw mode the keys do not come from this
+  // terminal: its Meta mode is left alone, and there are no modes to put back.
+  const char* terminal = ttyname(STDOUT_FILENO);
+  const int output = terminal ? open(terminal, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (output >= 0) Tty.signalOutput = output;
+  Tty.raw = EnterRawMode();
+  Tty.screenTaken = true;
+  std::atexit(RestoreTerminal);
+  Catch(SIGHUP, OnEndingSignal);
+  Catch(SIGTERM, OnEndingSignal);
+  Catch(SIGINT, OnEndingSignal);
+  Catch(SIGQUIT, OnEndingSignal);
+  if (Tty.raw) {
     Catch(SIGTSTP, OnStop);
     WriteOrEnd(STDOUT_FILENO, MetaSendsEscapeOn);
   }
@@ -246,9 +287,12 @@ void PlatformWriteStdout(std::string_view text) {
 }
 
 // A message that standard error does not take changes nothing else: the
-// program still ends with its own code, its terminal put back.
+// program still ends with its own code, its terminal put back. On the
+// program's screen the message starts a row of its own (the cursor stands
+// at the start of the row below the last output) and the rest of the screen
+// below is cleared, so no picture cell stands beside it, however it wraps.
 void PlatformWriteStderr(std::string_view text) {
-  std::string out = Tty.raw && isatty(STDERR_FILENO) ? "\x1b[0m" : "";
+  std::string out = Tty.raw && isatty(STDERR_FILENO) ? "\x1b[0m\r\x1b[J" : "";
   AppendText(out, STDERR_FILENO, text);
   WriteAll(STDERR_FILENO, out.data(), out.size());
 }

@@ -43,32 +43,18 @@ void AppendCounted(std::string& out, int count, char final) {
   out += final;
 }
 
-// The SGR parameters that turn the pen `from` into `to`, or an empty string
-// when nothing changes. Where an attribute must be switched off that the
-// encoding can only clear by a reset (bold, which is bright in code page 437,
-// and blink there), the sequence starts with 0 and gives everything.
+// The SGR sequence that turns the pen `from` (-1: unknown) into `to`, empty
+// when nothing changes. Where an attribute must be switched off that only a
+// reset clears for every terminal of the encoding (bold, which is bright in
+// code page 437, and blink there), the sequence starts with 0 and gives
+// everything; otherwise it is the change alone.
 std::string ColourChange(int from, TextAttribute to, TerminalEncoding encoding) {
   if (from == to) return "";
   if (from < 0) return ColourSequence(to, encoding);
-  const int fromForeground = from & 0x0F, toForeground = to & 0x0F;
-  const bool fromBlink = from & 0x80, toBlink = to & 0x80;
-  const bool cp437 = encoding == TerminalEncoding::Cp437;
-  if (cp437 && ((fromForeground >= 8 && toForeground < 8) || (fromBlink && !toBlink)))
+  const bool brightOff = (from & 0x08) && !(to & 0x08), blinkOff = (from & 0x80) && !(to & 0x80);
+  if (encoding == TerminalEncoding::Cp437 && (brightOff || blinkOff))
     return ColourSequence(to, encoding);
-  std::string parameters;
-  const auto add = [&](int value) {
-    if (!parameters.empty()) parameters += ';';
-    AppendNumber(parameters, value);
-  };
-  if (cp437) {
-    if (fromForeground < 8 && toForeground >= 8) add(1);
-    if ((fromForeground & 7) != (toForeground & 7)) add(30 + AnsiColour[toForeground & 7]);
-  } else if (fromForeground != toForeground) {
-    add((toForeground >= 8 ? 90 : 30) + AnsiColour[toForeground & 7]);
-  }
-  if (Background(from) != Background(to)) add(40 + AnsiColour[Background(to)]);
-  if (fromBlink != toBlink) add(toBlink ? 5 : 25);
-  return "\x1b[" + parameters + "m";
+  return ColourChangeSequence(static_cast<TextAttribute>(from), to, encoding);
 }
 
 void SetPen(TerminalState& terminal, TextAttribute attribute, std::string& out) {
@@ -640,10 +626,10 @@ size_t PlainCost(const TerminalState& terminal, const ScreenCell* cells, const O
 
 }  // namespace
 
-TerminalState NewTerminalState(TerminalEncoding encoding) {
+TerminalState NewTerminalState(TerminalEncoding encoding, bool backgroundErase) {
   TerminalState terminal{};
   terminal.frontKnown = false;
-  terminal.backgroundErase = true;
+  terminal.backgroundErase = backgroundErase;
   terminal.encoding = encoding;
   terminal.sgr = -1;
   terminal.cursorRow = terminal.cursorColumn = -1;
@@ -663,6 +649,26 @@ std::string ColourSequence(TextAttribute attribute, TerminalEncoding encoding) {
   if (attribute & 0x80) out += ";5";
   out += 'm';
   return out;
+}
+
+std::string ColourChangeSequence(TextAttribute from, TextAttribute to, TerminalEncoding encoding) {
+  std::string parameters;
+  const auto add = [&](int value) {
+    if (!parameters.empty()) parameters += ';';
+    AppendNumber(parameters, value);
+  };
+  const int foreground = to & 0x0F;
+  if ((from & 0x0F) != foreground) {
+    const bool bright = foreground >= 8;
+    // In code page 437 bright is bold: a change of brightness alone is 1 or 22.
+    const bool cp437 = encoding == TerminalEncoding::Cp437;
+    if (cp437 && bright != ((from & 0x0F) >= 8)) add(bright ? 1 : 22);
+    if (!cp437 || (from & 7) != (foreground & 7))
+      add((bright && !cp437 ? 90 : 30) + AnsiColour[foreground & 7]);
+  }
+  if ((from & 0x70) != (to & 0x70)) add(40 + AnsiColour[(to >> 4) & 0x07]);
+  if ((from & 0x80) != (to & 0x80)) add(to & 0x80 ? 5 : 25);
+  return parameters.empty() ? parameters : "\x1b[" + parameters + "m";
 }
 
 void AppendGlyph(std::string& out, uint8_t character, TerminalEncoding encoding) {

@@ -44,7 +44,7 @@ struct TerminalState {
 };
 
 // A terminal of which nothing is known yet: the next render is a full redraw.
-TerminalState NewTerminalState(TerminalEncoding encoding);
+TerminalState NewTerminalState(TerminalEncoding encoding, bool backgroundErase = true);
 
 // How an update ends. Settled: the cursor stands where the console has it and
 // the terminal writes in the console's attribute, as before the program ends
@@ -59,6 +59,12 @@ void RenderScreen(TerminalState& terminal, const ConsoleState& console, std::str
 
 // The SGR sequence for `attribute` in `encoding`.
 std::string ColourSequence(TextAttribute attribute, TerminalEncoding encoding);
+
+// The SGR sequence that changes only what differs between `from` and `to`
+// (foreground, background, blink), with no reset: inline output keeps the
+// terminal's own attributes and colours where the program does not set them.
+// Empty when nothing differs.
+std::string ColourChangeSequence(TextAttribute from, TextAttribute to, TerminalEncoding encoding);
 
 // Appends the bytes that show `character` in `encoding`.
 void AppendGlyph(std::string& out, uint8_t character, TerminalEncoding encoding);

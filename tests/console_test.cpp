@@ -148,10 +148,28 @@ TEST_F(ConsoleTest, ReadLineEditing) {
        "ab"},
       {"extended keys ignored", "", "a\x1b[A\x1bOP\x1b[3~b\r", "ab"},
       {"alt letter ignored", "", "a\x1bxb\r", "ab"},
+      {"alt-enter ignored", "", "abc\x1b\rdef\r", "abcdef"},
+      {"alt-backspace ignored", "",
+       "abc\x1b\x7f\x1b\x08"
+       "d\r",
+       "abcd"},
+      {"alt-tab and alt-esc ignored", "",
+       "ab\x1b\t\x1b\x1b"
+       "c\r",
+       "abc"},
+      {"alt keys without a code ignored", "",
+       "ab\x1b\x01\x1b\xc3\xa9"
+       "c\r",
+       "abc"},
       {"code page 437 above 127", "", "\xc3\xa9\xe2\x96\x91\xc2\xa0\r", "\x82\xb0\xff"},
       {"lf ends line", "", "ab\n", "ab"},
       {"typed glyphs of control codes are dropped", "", "a \xe2\x99\xaa b\xe2\x98\xba c\r",
        "a  b c"},
+      {"a typed house glyph is code 127, a character", "",
+       "a\xe2\x8c\x82\xe2\x8c\x82"
+       "b\r",
+       "a\x7f\x7f"
+       "b"},
   };
   for (const LineCase& c : cases) {
     HeadlessReset();
@@ -191,20 +209,23 @@ TEST_F(ConsoleTest, ReadLineTakesAtMost126CharactersAndIgnoresTheRest) {
 
 // A line typed from (78, 10): "abc" fills columns 78-80 and "d" wraps to
 // column 1 of row 11. Erasing never brings the cursor back onto row 10, but
-// the characters still leave the line: Esc and Ctrl-A empty it whole.
+// the characters still leave the line, and the screen: Esc and Ctrl-A empty
+// it whole. What is typed after that goes on from column 1 of row 11.
 TEST_F(ConsoleTest, ErasingNeverBacksOntoTheRowAboveButTheLineStillShrinks) {
   const struct {
     const char* name;
     std::vector<std::string> typed;  // pieces, 100 ms apart (a lone Esc stands alone)
     std::string line;
+    std::string row10;  // columns 78-80 of row 10
     std::string row11;  // columns 1-3 of row 11
   } cases[] = {
-      {"backspace", {"abcd\x7f\x7f", "e\r"}, "abe", "e  "},
-      {"ctrl-s", {"abcd\x13\x13\x13", "e\r"}, "ae", "e  "},
-      {"typing on from column 1", {"abcd\x7f", "ef\r"}, "abcef", "ef "},
-      {"ctrl-a", {"abcd\x01", "e\r"}, "e", "e  "},
-      {"esc", {"abcd", "\x1b", "e\r"}, "e", "e  "},
-      {"erased to empty, ctrl-f recalls from the start", {"abcd\x01\x06\r"}, "HELLO", "HEL"},
+      {"backspace", {"abcd\x7f\x7f", "e\r"}, "abe", "ab ", "e  "},
+      {"ctrl-s", {"abcd\x13\x13\x13", "e\r"}, "ae", "a  ", "e  "},
+      {"typing on from column 1", {"abcd\x7f", "ef\r"}, "abcef", "abc", "ef "},
+      {"erasing past what was typed on", {"abcd\x7f\x7fxy\x7f\x7f\x7f", "z\r"}, "az", "a  ", "z  "},
+      {"ctrl-a", {"abcd\x01", "e\r"}, "e", "   ", "e  "},
+      {"esc", {"abcd", "\x1b", "e\r"}, "e", "   ", "e  "},
+      {"erased to empty, ctrl-f recalls from the start", {"abcd\x01\x06\r"}, "HELLO", "   ", "HEL"},
   };
   for (const auto& c : cases) {
     HeadlessReset();
@@ -215,7 +236,7 @@ TEST_F(ConsoleTest, ErasingNeverBacksOntoTheRowAboveButTheLineStillShrinks) {
     std::string line;
     ReadLine(line);
     EXPECT_EQ(line, c.line) << c.name;
-    EXPECT_EQ(ScreenText(78, 10, 3), "abc") << c.name;
+    EXPECT_EQ(ScreenText(78, 10, 3), c.row10) << c.name;
     EXPECT_EQ(ScreenText(1, 11, 3), c.row11) << c.name;
     EXPECT_EQ(Console.cursorX, 1) << c.name;
     EXPECT_EQ(Console.cursorY, 12) << c.name;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "screen/console.h"
@@ -160,6 +161,23 @@ TEST(UncrunchImageTest, ClipsAboveAndBelowTheScreen) {
       EXPECT_EQ(Console.cells[Index(c.firstVisibleRow, column)].character, c.pictureRow)
           << c.destination;
     }
+  }
+}
+
+// Destinations at the ends of the integer range: the positions go on past
+// them without wrapping round onto the screen, and nothing is drawn.
+TEST(UncrunchImageTest, DestinationsNearTheIntegerLimitsDrawNothing) {
+  const int limits[] = {INT_MAX, INT_MAX - 1, INT_MAX - 79, INT_MAX - 255,
+                        INT_MIN, INT_MIN + 1, INT_MIN + 80};
+  // Characters, new lines and runs of 256 from each of them.
+  std::vector<uint8_t> stream = {15, 16, 'A', 'B', 24, 25, 255, 26, 255, 'x', 24, 24, 'C'};
+  for (int repeat = 0; repeat < 200; ++repeat) stream.insert(stream.end(), {26, 255, 'y', 24});
+  for (const int destination : limits) {
+    HeadlessReset();
+    FillUntouched();
+    Draw(stream, destination);
+    for (int index = 0; index < ScreenCellCount; ++index)
+      ASSERT_EQ(Console.cells[index], Untouched) << destination << " " << index;
   }
 }
 

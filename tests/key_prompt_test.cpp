@@ -6,6 +6,7 @@
 
 #include "screen/console.h"
 #include "screen/display.h"
+#include "screen/keys.h"
 #include "tests/headless.h"
 #include "tests/timeline.h"
 
@@ -83,16 +84,34 @@ TEST(KeyPromptTest, KeyWaitingAtTheStartEndsItAfterOneCycle) {
   for (const auto& [text, cycle] : cases) EXPECT_EQ(PromptWithKeyWaiting(text), cycle) << text;
 }
 
+// A lone Esc counts at the same look as any other key. Typed during the
+// forward sweep it is read (and its escape wait over) by the look for Ctrl-C
+// as the backward sweep starts; typed during the backward sweep, it is read
+// at the cycle's end and only its escape wait follows the cycle.
 TEST(KeyPromptTest, KeyboardIsLookedAtOncePerCycle) {
-  const std::pair<uint32_t, uint32_t> cases[] = {{1, 1610},    {800, 1610},  {1609, 1610},
-                                                 {1610, 1610}, {1611, 3220}, {4000, 4830}};
-  for (const auto& [typedAt, endsAt] : cases) {
+  struct Case {
+    uint32_t typedAt;
+    std::string_view key;
+    uint32_t endsAt;
+  };
+  const Case cases[] = {{1, "k", 1610},
+                        {800, "k", 1610},
+                        {1609, "k", 1610},
+                        {1610, "k", 1610},
+                        {1611, "k", 3220},
+                        {4000, "k", 4830},
+                        {800, "\x1b", 1610},
+                        {1200, "\x1b", 1610 + EscapeWaitMs},
+                        {1609, "\x1b", 1610 + EscapeWaitMs},
+                        {1611, "\x1b", 3220},
+                        {800, Keys::Down, 1610}};
+  for (const auto& [typedAt, key, endsAt] : cases) {
     HeadlessReset();
     TakeOverScreen();
     KeepInputOpen();
-    HeadlessTypeAt(typedAt, "k");
+    HeadlessTypeAt(typedAt, key);
     KeyPrompt(1, 1, 8, 7, 15, "LiKE...SMASH A KEY");
-    EXPECT_EQ(HeadlessNow(), endsAt) << typedAt;
+    EXPECT_EQ(HeadlessNow(), endsAt) << typedAt << " " << key.size();
   }
 }
 

@@ -251,14 +251,14 @@ TEST(KeyDecoder, SequencesCutShortByTheTimeout) {
     std::string bytes;
     Codes codes;
   } cases[] = {
-      {"\x1bO", {0, 24}},      // Alt-O
-      {"\x1b[", {0, 26}},      // Alt-[
-      {"\x1b[1;", {}},         // part of a CSI: dropped
-      {"\x1b[[", {}},          // part of a Linux console F-key
-      {"\x1bO1;", {}},         // part of an SS3
-      {"\x1b[M !", {}},        // part of a mouse report
-      {"\x1b\x1b", {27, 27}},  // Esc Esc
-      {"\xe2\x94", {}},        // part of a UTF-8 character
+      {"\x1bO", {0, 24}},    // Alt-O
+      {"\x1b[", {0, 26}},    // Alt-[
+      {"\x1b[1;", {}},       // part of a CSI: dropped
+      {"\x1b[[", {}},        // part of a Linux console F-key
+      {"\x1bO1;", {}},       // part of an SS3
+      {"\x1b[M !", {}},      // part of a mouse report
+      {"\x1b\x1b", {0, 1}},  // Alt-Esc
+      {"\xe2\x94", {}},      // part of a UTF-8 character
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -300,15 +300,45 @@ TEST(KeyDecoder, EscBeforeACharacter) {
   EXPECT_EQ(Decode("\x1b-\x1b=\x1b;\x1b/\x1b\\\x1b]"),
             Codes({0, 130, 0, 131, 0, 39, 0, 53, 0, 43, 0, 27}));
 
-  // No Alt code: Esc, then the character as it is.
-  EXPECT_EQ(Decode("\x1b!"), Codes({27, '!'}));
-  EXPECT_EQ(Decode("\x1b\r"), Codes({27, 13}));
-  EXPECT_EQ(Decode("\x1b\x7f"), Codes({27, 8}));
-  EXPECT_EQ(Decode("\x1b\xc3\xa9"), Codes({27, 130}));
-  EXPECT_EQ(Decode("\x1b\x82", false), Codes({27, 130}));
-  // Esc Esc: the second starts afresh.
-  EXPECT_EQ(Decode("\x1b\x1b[A"), Codes({27, 0, 72}));
-  EXPECT_EQ(Decode("\x1b\x1bx"), Codes({27, 0, 45}));
+  // Alt with a shifted key is Alt with that key; Alt with Enter, Backspace,
+  // Tab and Esc are the PC's extended keys; Alt-Space is a blank; an Alt key
+  // the PC has no code for gives nothing at all. Never Esc and the key.
+  const struct {
+    std::string bytes;
+    Codes codes;
+    bool utf8;
+  } cases[] = {
+      {"\x1b!", {0, 120}, true},
+      {"\x1b)", {0, 129}, true},
+      {"\x1b?", {0, 53}, true},
+      {"\x1b_\x1b+", {0, 130, 0, 131}, true},
+      {"\x1b\r", {0, 28}, true},
+      {"\x1b\n", {0, 28}, true},
+      {"\x1b\x7f", {0, 14}, true},
+      {"\x1b\x08", {0, 14}, true},
+      {"\x1b\t", {0, 165}, true},
+      {"\x1b ", {' '}, true},
+      {"\x1b\x01", {}, true},
+      {"\x1b\x1a", {}, true},
+      {std::string("\x1b\0", 2), {}, true},
+      {"\x1b\xc3\xa9", {}, true},
+      {"\x1b\xe2\x94\x80", {}, true},
+      {"\x1b\xc3x", {'x'}, true},
+      {"\x1b\x80", {}, true},
+      {"\x1b\x82", {}, false},
+      // Esc Esc is Alt-Esc, unless a sequence follows: Esc, then that key.
+      {"\x1b\x1bx", {0, 1, 'x'}, true},
+      {"\x1b\x1b\x1b[A", {0, 1, 0, 72}, true},
+      {"\x1b\x1b[A", {27, 0, 72}, true},
+      {"\x1b\x1bOP", {27, 0, 59}, true},
+  };
+  for (const auto& c : cases) {
+    Codes followed = c.codes;
+    followed.push_back('z');
+    for (const std::vector<std::string>& pieces : Splits(c.bytes + "z"))
+      EXPECT_EQ(Decode(pieces, c.utf8), followed)
+          << testing::PrintToString(c.bytes) << " in " << pieces.size() << " reads";
+  }
   // ESC O or ESC [ with nothing that can continue it: Alt-O or Alt-[.
   EXPECT_EQ(Decode("\x1bO\r"), Codes({0, 24, 13}));
   EXPECT_EQ(Decode("\x1b[\x1b[B"), Codes({0, 26, 0, 80}));
@@ -354,7 +384,7 @@ TEST(KeyDecoder, Utf8Characters) {
       {"\xe2\x86\x91", {}},             // ↑, the PC glyph of 24, is no key
       {"\xe2\x99\xaa", {}},             // nor is ♪ (13, Enter)
       {"\xe2\x99\xa5", {}},             // nor ♥ (3, the break)
-      {"\xe2\x8c\x82", {}},             // nor ⌂ (127, Backspace)
+      {"\xe2\x8c\x82", {127}},          // ⌂ is 127, a character (Backspace is 0x7F or 8)
       {"\xe2\x96\xb2z", {'z'}},         // nor ▲ (30, Alt-A's code at the menu)
       {"\xe2\x82\xac", {}},             // € has no code page 437 byte
       {"\xf0\x9f\x98\x80", {}},         // nor does an emoji

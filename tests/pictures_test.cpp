@@ -405,9 +405,9 @@ TEST_F(PictureTextsTest, GroupLogoIsSlantedShadedBlockLetters) {
       EXPECT_EQ(Foreground(at(x, 0)), DarkGrey) << x;  // at most a shadow
     }
   }
-  // Rows 1-6: light grey, white and dark grey blocks, leaning one column a
-  // row from column 12 on row 1 to column 7 on row 6; all three shades on
-  // every row.
+  // Rows 1-6: light grey, white and dark grey blocks, each row starting one
+  // column left of the row above, from column 12 on row 1 to column 7 on
+  // row 6; all three shades on every row.
   for (int row = 1; row <= 6; ++row) {
     int first = -1;
     std::set<int> shades;
@@ -421,7 +421,7 @@ TEST_F(PictureTextsTest, GroupLogoIsSlantedShadedBlockLetters) {
       EXPECT_EQ(Background(cell), Black) << x << " " << row;
       shades.insert(Foreground(cell));
     }
-    EXPECT_GE(first, 13 - row);
+    EXPECT_EQ(first, 13 - row) << row;
     EXPECT_EQ(shades, (std::set<int>{White, LightGrey, DarkGrey})) << row;
     EXPECT_EQ(Foreground(at(first, row)), White) << row;  // lit from the left
   }

@@ -100,6 +100,30 @@ TEST(RenderTest, ColourCodesPerEncoding) {
   }
 }
 
+// Inline output changes only what differs, and never resets: the terminal's
+// own attributes and background stay where the program sets nothing.
+TEST(RenderTest, ColourChangesForInlineOutput) {
+  struct Case {
+    TextAttribute from, to;
+    const char* utf8;
+    const char* cp437;
+  } cases[] = {
+      {0x07, 0x07, "", ""},
+      {0x07, 0x03, "\x1b[36m", "\x1b[36m"},
+      {0x07, 0x0B, "\x1b[96m", "\x1b[1;36m"},
+      {0x0B, 0x03, "\x1b[36m", "\x1b[22m"},
+      {0x0B, 0x0E, "\x1b[93m", "\x1b[33m"},
+      {0x07, 0x17, "\x1b[44m", "\x1b[44m"},
+      {0x07, 0x87, "\x1b[5m", "\x1b[5m"},
+      {0x8F, 0x47, "\x1b[37;41;25m", "\x1b[22;41;25m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+    EXPECT_EQ(ColourChangeSequence(c.from, c.to, TerminalEncoding::Utf8), c.utf8);
+    EXPECT_EQ(ColourChangeSequence(c.from, c.to, TerminalEncoding::Cp437), c.cp437);
+  }
+}
+
 TEST(RenderTest, GlyphsPerEncoding) {
   struct Case {
     uint8_t character;
@@ -441,7 +465,7 @@ TEST(TerminalFidelityTest, InlineOutputBeforeTakeOverGoesToStandardOutput) {
   // Gathered, and written in one piece at the next pause (or the end).
   EXPECT_EQ(HeadlessStdout(), "");
   DelayMs(0);
-  EXPECT_EQ(HeadlessStdout(), "\n\x1b[0;36;40mv1\n");
+  EXPECT_EQ(HeadlessStdout(), "\n\x1b[36mv1\n");
   EXPECT_TRUE(HeadlessTerminalBytes().empty());
 }
 
@@ -464,10 +488,17 @@ TEST(TerminalFidelityTest, AWholeRunWithAFormInBothEncodings) {
     // screen's code 255.
     const std::string eAcute = utf8 ? "\xc3\xa9" : "\x82";
     std::string keys = std::string(Keys::Down) + "\r";
-    for (int field = 0; field < 9; ++field)
-      keys += "answer " + eAcute + std::to_string(field) + "\r";
-    keys += "k" + std::string(Keys::F1) + "k" + std::string(Keys::AltA) + "k";
-    keys += utf8 ? std::string(Keys::Hidden) : std::string("\xff");
+    for (int field = 0; field < 9; ++field) {
+      keys += "answer " + eAcute;
+      keys += std::to_string(field);
+      keys += '\r';
+    }
+    for (const std::string_view screenKey : {Keys::F1, Keys::AltA}) {
+      keys += 'k';
+      keys += screenKey;
+    }
+    keys += 'k';
+    keys += utf8 ? Keys::Hidden : std::string_view("\xff");
     keys += "k-k";
     HeadlessType(keys);
     EXPECT_EQ(HeadlessRunProgram({}), 0) << utf8;

@@ -7,7 +7,6 @@
 #include "app/startup.h"
 #include "screen/console.h"
 #include "screen/display.h"
-#include "screen/render.h"
 #include "tests/headless.h"
 #include "tests/timeline.h"
 
@@ -36,12 +35,19 @@ TEST(VersionTextTest, WritesInlineWithoutTakingTheTerminal) {
   EXPECT_EQ(HeadlessNow(), 0u);
 }
 
+// Only the text colour is set: no reset and no background, so a terminal's
+// own background and attributes stay; the empty first line comes before it.
 TEST(VersionTextTest, OnATerminalTheLinesComeInCyan) {
-  HeadlessOptions options;
-  options.stdoutIsTerminal = true;
-  HeadlessReset(options);
-  EXPECT_EQ(HeadlessRunProgram({"/?"}), 0);
-  EXPECT_EQ(HeadlessStdout(), "\n" + ColourSequence(0x03, TerminalEncoding::Utf8) + VersionLines);
+  for (const bool utf8 : {true, false}) {
+    HeadlessOptions options;
+    options.stdoutIsTerminal = true;
+    options.utf8 = utf8;
+    HeadlessReset(options);
+    EXPECT_EQ(HeadlessRunProgram({"/?"}), 0);
+    std::string expected = "\n\x1b[36m";
+    expected += VersionLines;
+    EXPECT_EQ(HeadlessStdout(), expected) << utf8;
+  }
 }
 
 struct TypedLine {

@@ -23,11 +23,13 @@
 // with its first answer typed, half a second in:
 //   zym_screen -o form.bin --run '\e[B\rQuasar\r' --at 500
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +70,27 @@ const BuiltInPicture* FindBuiltInPicture(std::string_view name) {
   std::exit(1);
 }
 
+// Far more than any picture source or stream: a larger file is no picture.
+constexpr size_t FileLimit = 1 << 20;
+
+// The bytes of the file `path`. A name that is no file, or a file that cannot
+// be read (a directory, say), ends the tool with the system's reason.
+std::vector<uint8_t> ReadPictureFile(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file)
+    Fail(path + ": neither a built-in picture nor a readable file (" + std::strerror(errno) + ")");
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[4096];
+  size_t count = 0;
+  while (bytes.size() <= FileLimit && (count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + count);
+  const int error = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  if (error != 0) Fail(path + ": cannot be read (" + std::strerror(error) + ")");
+  if (bytes.size() > FileLimit) Fail(path + ": too large for a picture");
+  return bytes;
+}
+
 // Draws one IMAGE[@CELL] argument.
 void DrawImage(std::string_view argument) {
   std::string_view source = argument;
@@ -86,9 +109,7 @@ void DrawImage(std::string_view argument) {
     UncrunchImage(*picture->image, placed ? destination : picture->destination);
     return;
   }
-  std::ifstream file{std::string(source), std::ios::binary};
-  if (!file) Fail(std::string(source) + ": neither a built-in picture nor a readable file");
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  std::vector<uint8_t> bytes = ReadPictureFile(std::string(source));
   if (source.ends_with(".pic")) {
     ArtPicture art;
     std::string error;
@@ -142,19 +163,21 @@ std::string DecodeKeys(std::string_view text) {
   return bytes;
 }
 
-// The screen of a headless run `atMs` into it: the last frame presented by then.
+// The screen of a headless run `atMs` into it: the last frame presented by
+// then. The run ends there and keeps only its latest frame, so a late moment
+// costs time but no memory.
 const ScreenCell* ScreenOfRun(std::string_view keys, uint32_t atMs,
                               const std::vector<std::string>& arguments) {
-  HeadlessReset();
+  HeadlessOptions options;
+  options.endAtMs = atMs;
+  options.keepLatestOnly = true;
+  HeadlessReset(options);
   HeadlessType(DecodeKeys(keys));
-  // Keys for every prompt after the script, late enough to leave the moment alone.
-  HeadlessTypeAt(atMs + 1, std::string(64, 'k'));
+  // A key that never comes keeps the input open, so the program waits on.
+  HeadlessTypeAt(UINT32_MAX, "k");
   HeadlessRunProgram(arguments);
-  const HeadlessFrame* shown = nullptr;
-  for (const HeadlessFrame& frame : HeadlessTimeline())
-    if (frame.atMs <= atMs) shown = &frame;
-  if (!shown) Fail("nothing was on the screen by then");
-  return shown->cells;
+  if (HeadlessTimeline().empty()) Fail("nothing was on the screen by then");
+  return HeadlessTimeline().back().cells;
 }
 
 }  // namespace

@@ -240,14 +240,16 @@ class Terminal:
 class Pty:
     """zymapp on a pseudo-terminal of 80 x 25 that the test reads itself."""
 
-    def __init__(self, zymapp, directory, stdin=None, environment=UTF8_ENVIRONMENT):
+    def __init__(self, zymapp, directory, stdin=None, environment=UTF8_ENVIRONMENT,
+                 stdin_closed=False):
         self.master, self.slave = pty.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.modes = termios.tcgetattr(self.slave)
         self.output = b""
         self.process = subprocess.Popen(
             [zymapp], cwd=directory, stdin=self.slave if stdin is None else stdin,
-            stdout=self.slave, stderr=self.slave, env=environment, start_new_session=True)
+            stdout=self.slave, stderr=self.slave, env=environment, start_new_session=True,
+            preexec_fn=(lambda: os.close(0)) if stdin_closed else None)
 
     def read(self, seconds):
         """Reads what the program sends within `seconds`."""
@@ -371,6 +373,7 @@ def check_ended(term, code):
     modes = term.file("stty").decode().split()
     for mode in ("icanon", "echo", "icrnl", "opost", "isig"):
         expect(mode in modes, "the terminal is left without %s: %s" % (mode, " ".join(modes)))
+    expect(term.cursor()[2], "the cursor is left hidden")
     term.type("echo usable > usable")
     term.keys("Enter")
     term.wait("the shell to run a typed command", lambda: term.file("usable") == b"usable\n")
@@ -408,7 +411,17 @@ def run_artist_via_side_screens(term):
     run_form(term, 3, ["M-x"])
 
 
-def run_courier_file_refused(term):
+def check_failure_line(rows, line):
+    """The line on standard error stands on a row of its own, after the
+    report, with nothing of the picture beside it."""
+    found = [row for row in rows if "zymapp: " in row]
+    expect(len(found) == 1 and found[0].rstrip() == line,
+           "the failure line is not on a row of its own:\n" + "\n".join(rows))
+    report = next(y for y, row in enumerate(rows) if row.startswith("Runtime error"))
+    expect(rows.index(found[0]) == report + 1, "the failure line does not follow the report")
+
+
+def run_courier_file_refused(term, stderr_shown=True):
     os.mkdir(os.path.join(term.directory, "COURIER.APP"))
     wait_for_menu(term)
     choose_form(term, 2)
@@ -417,6 +430,8 @@ def run_courier_file_refused(term):
     expect(any(row.startswith("Runtime error 005 at 0001:0000.") for row in rows),
            "no report on the screen:\n" + "\n".join(rows))
     expect(not any(ALIAS in row for row in rows), "the first prompt was shown")
+    if stderr_shown:
+        check_failure_line(rows, "zymapp: cannot create COURIER.APP: Is a directory")
     check_ended(term, "5")
 
 
@@ -434,6 +449,20 @@ def run_sigterm(term):
 
 def run_sighup(term):
     run_ended_by_signal(term, signal.SIGHUP, "129")
+
+
+def run_sigint(term):
+    run_ended_by_signal(term, signal.SIGINT, "130")
+
+
+def run_break_at_prompt(term):
+    """Ctrl-C typed while the about screen drops in waits until the prompt
+    switches a light on: the break ends the program with 255, the prompt
+    left on the screen."""
+    wait_for_menu(term)
+    term.keys("M-a", "C-c")
+    check_ended(term, "255")
+    expect(any("LiKE...MAiM A KEY" in row for row in term.rows()), "the prompt was not left")
 
 
 def run_too_small(term):
@@ -474,6 +503,7 @@ def run_courier_file_size_limit(term):
            "no report on the screen:\n" + "\n".join(rows))
     expect(term.file("COURIER.APP") == b"ZYMBRAL CoURiER APPLiCATioN...\r\n",
            "COURIER.APP holds %r" % term.file("COURIER.APP"))
+    check_failure_line(rows, "zymapp: cannot write line 2 of COURIER.APP: File too large")
     check_ended(term, "101")
 
 
@@ -484,6 +514,7 @@ def run_stopped_and_continued(term):
     wait_for_menu(term)
     os.kill(int(term.file("pid")), signal.SIGTSTP)
     term.wait("the shell's job message", lambda: any("Stopped" in row for row in term.rows()))
+    expect(term.cursor()[2], "the cursor is hidden in the shell")
     term.type("echo usable > stopped")
     term.keys("Enter")
     term.wait("the shell to run a command", lambda: term.file("stopped") == b"usable\n")
@@ -516,6 +547,21 @@ def run_input_not_a_terminal(zymapp, directory):
         # Without raw mode the xterm Meta mode is not the program's to switch.
         expect(term.output.count(b"\x1b[?1036h") == term.output.count(b"\x1b[?1036l"),
                "mode 1036 switched on and not off again")
+    finally:
+        term.close()
+
+
+def run_input_closed(zymapp, directory):
+    """Standard input closed at start is no terminal: the program says so and
+    ends, rather than taking descriptor 0 for a pipe of its own."""
+    term = Pty(zymapp, directory, stdin_closed=True)
+    try:
+        code = term.ended(5)
+        term.read(0.5)
+        expect(code == 1, "exit status %r, not 1" % code)
+        expect(b"zymapp: standard input is closed, not a terminal" in term.output,
+               "no message: %r" % term.output[-300:])
+        expect(FORM_NAMES[1].encode() not in term.output, "the menu was drawn")
     finally:
         term.close()
 
@@ -565,6 +611,7 @@ def run_stalled_terminal(zymapp, directory):
 # Runs on a pseudo-terminal of their own: run(zymapp, directory).
 PTY_RUNS = {
     "input_not_a_terminal": run_input_not_a_terminal,
+    "input_closed": run_input_closed,
     "unknown_utf8_locale": run_unknown_utf8_locale,
     "stalled_terminal": run_stalled_terminal,
 }
@@ -586,9 +633,11 @@ RUNS = {
     "artist_via_side_screens": run_artist_via_side_screens,
     "courier_file_refused": run_courier_file_refused,
     # Standard error that takes nothing: the report and exit code still stand.
-    "courier_file_refused_stderr_full": run_courier_file_refused,
+    "courier_file_refused_stderr_full": lambda term: run_courier_file_refused(term, False),
     "sigterm": run_sigterm,
     "sighup": run_sighup,
+    "sigint": run_sigint,
+    "break_at_prompt": run_break_at_prompt,
     "too_small": run_too_small,
     "version_inline": run_version_inline,
     "input_ends": run_input_ends,

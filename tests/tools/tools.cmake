@@ -1,0 +1,3 @@
+# The tools' own faults, run on the built tools (tests/tools/*.sh).
+add_test(NAME zym_screen_faults
+         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/zym_screen_test.sh $<TARGET_FILE:zym_screen>)

@@ -1,0 +1,117 @@
+"""What the web page's tests share: websocketd started through the page's
+launch script on a free loopback port, and Debian's chromium, headless,
+driven through chromedriver by python3-selenium (Debian's /usr/bin/python3)."""
+
+import os
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+LAUNCH = os.path.join(SOURCE, "web", "zymapp-websocketd")
+CHROMIUM = os.environ.get("ZYM_CHROMIUM", "/usr/bin/chromium")
+CHROMEDRIVER = os.environ.get("ZYM_CHROMEDRIVER", "/usr/bin/chromedriver")
+WAIT_SECONDS = 15  # for any one thing to happen
+
+
+class RunFailed(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise RunFailed(message)
+
+
+def wait_for(what, check, seconds=WAIT_SECONDS, describe=lambda: ""):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = check()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise RunFailed("waited %gs for %s%s" % (seconds, what, describe()))
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def listening(port):
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=1).close()
+        return True
+    except OSError:
+        return False
+
+
+class Server:
+    """websocketd on 127.0.0.1 through web/zymapp-websocketd, running
+    `command` for each connection, its log in `directory`/websocketd.log."""
+
+    def __init__(self, directory, static, command, maxforks=None, origin=None):
+        self.log_path = os.path.join(directory, "websocketd.log")
+        options = ["--static", static]
+        if maxforks is not None:
+            options += ["--maxforks", str(maxforks)]
+        if origin is not None:
+            options += ["--origin", origin]
+        # A port free a moment ago may be taken by the time websocketd binds it.
+        for _ in range(5):
+            self.port = free_port()
+            with open(self.log_path, "ab") as log:
+                self.process = subprocess.Popen(
+                    [LAUNCH, "--port", str(self.port), *options, "--", *command],
+                    stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
+            started = wait_for("websocketd to listen",
+                               lambda: self.listening() or self.process.poll() is not None,
+                               describe=self.log)
+            if started and self.process.poll() is None:
+                self.url = "http://127.0.0.1:%d/" % self.port
+                return
+        raise RunFailed("websocketd did not start" + self.log())
+
+    def listening(self):
+        return listening(self.port)
+
+    def log(self):
+        with open(self.log_path, errors="replace") as log:
+            return "; websocketd's log:\n" + log.read()[-3000:]
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def start_browser(downloads, width=1340, height=1100):
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for argument in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--window-size=%d,%d" % (width, height),
+                     "--user-data-dir=" + tempfile.mkdtemp(prefix="profile-", dir=downloads)):
+        options.add_argument(argument)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # chromium will not start as root without it
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    driver.set_script_timeout(WAIT_SECONDS)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                           {"behavior": "allow", "downloadPath": downloads})
+    return driver
+
+
+def console_errors(driver):
+    return [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]

@@ -1,0 +1,570 @@
+#!/usr/bin/python3
+"""The web page in a real browser: Debian's chromium, headless, opens the page
+that websocketd serves on a free loopback port, websocketd runs the session
+host in its web mode for each connection, and the test plays the program
+through the page as a visitor would, reading the screen from xterm.js's
+buffer through the page.
+
+Usage: zymapp_web.py HOST STATIC RUN [HOST-ARGUMENT...], where HOST is
+zymapp-telnet, STATIC the page's built files and RUN one of the names in RUNS;
+       zymapp_web.py HOST STATIC screenshot OUT.png writes the page at the menu.
+
+Each run has its own temporary directory holding the sessions' working
+directories, the spool, the downloads and the browser's profile.
+"""
+
+import glob
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions import interaction
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.pointer_input import PointerInput
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from webrun import (SOURCE, RunFailed, Server, console_errors, expect, free_port,  # noqa: E402
+                    listening, start_browser, wait_for)
+from zymapp_e2e import (ANSWERS, CLOSING_PROMPT, FORM_NAMES, FORM_PROMPT, FORMS,  # noqa: E402
+                        expected_file)
+
+ENDED = "The session has ended."
+
+
+class Visitor:
+    """One visitor's browser on the page: its screen, its keys, its downloads."""
+
+    def __init__(self, driver, downloads):
+        self.driver = driver
+        self.downloads = downloads
+
+    def screen(self):
+        return self.driver.execute_script("return window.zymScreen ? window.zymScreen() : null")
+
+    def rows(self):
+        screen = self.screen()
+        return screen["rows"] if screen else [""] * 25
+
+    def text(self, x, y, length):
+        return self.rows()[y - 1][x - 1:x - 1 + length]
+
+    def cursor(self):
+        """The cursor's column and row, from 1."""
+        screen = self.screen()
+        return screen["x"], screen["y"]
+
+    def describe(self):
+        return "; the screen:\n" + "\n".join(self.rows())
+
+    def wait(self, what, check, seconds=15):
+        return wait_for(what, check, seconds, self.describe)
+
+    def wait_text(self, x, y, text):
+        self.wait("%r at (%d, %d)" % (text, x, y), lambda: self.text(x, y, len(text)) == text)
+
+    def wait_in_row(self, y, text):
+        self.wait("%r on row %d" % (text, y), lambda: text in self.rows()[y - 1])
+
+    def keyboard(self):
+        return self.driver.find_element(By.CSS_SELECTOR, "#screen textarea")
+
+    def type(self, *keys):
+        """Typed on the keyboard: text, and selenium's Keys."""
+        self.keyboard().send_keys(*keys)
+
+    def alt(self, letter):
+        self.keyboard()
+        ActionChains(self.driver).key_down(Keys.ALT).send_keys(letter).key_up(Keys.ALT).perform()
+
+    def tap(self, key):
+        """A finger on one of the key buttons below the screen."""
+        button = self.driver.find_element(By.CSS_SELECTOR, "#keys button[data-key='%s']" % key)
+        finger = PointerInput(interaction.POINTER_TOUCH, "finger")
+        actions = ActionBuilder(self.driver, mouse=finger)
+        actions.pointer_action.move_to(button).pointer_down().pause(0.05).pointer_up()
+        actions.perform()
+
+    def status(self):
+        return self.driver.find_element(By.ID, "status").text
+
+    def wait_for_menu(self):
+        for index, name in FORM_NAMES.items():
+            self.wait_text(36, 15 + index, name)
+
+    def fill_form(self, kind, answers):
+        """Types every field of form `kind` at its prompt, each answer ended by Enter."""
+        name, fields = FORMS[kind]
+        self.wait_text(80 - len(FORM_NAMES[kind]), 4 if kind != 3 else 5, FORM_NAMES[kind])
+        for prompt, x, y, member in fields:
+            visible = (prompt or "").ljust(64)
+            self.wait("field %s at (%d, %d)" % (member, x, y),
+                      lambda: self.cursor() == (x, y)
+                      and self.text(9, 23, 64) == visible)
+            if answers[member]:
+                self.type(answers[member])
+                self.wait_text(x, y, answers[member][:80 - x + 1])
+            self.type(Keys.ENTER)
+        return name
+
+    def download(self, name, seconds=15):
+        """Clicks the page's link for `name` and returns the file the browser saved."""
+        link = self.wait("the download link for " + name, lambda: self.driver.find_elements(
+            By.CSS_SELECTOR, "#downloads a[download='%s']" % name))[0]
+        expect(link.text == "Download " + name, "the link says %r" % link.text)
+        link.click()
+        path = os.path.join(self.downloads, name)
+        self.wait("%s to be saved" % name, lambda: os.path.isfile(path) and not glob.glob(
+            os.path.join(self.downloads, "*.crdownload")), seconds)
+        with open(path, "rb") as file:
+            return file.read()
+
+
+class Run:
+    def __init__(self, host, static, directory, host_arguments=()):
+        self.directory = directory
+        self.spool = os.path.join(directory, "spool")
+        self.work = os.path.join(directory, "work")
+        os.makedirs(self.work)
+        self.command = [host, "--web", "--spool", self.spool, "--work-dir", self.work,
+                        *host_arguments]
+        self.static = static
+        self.servers = []
+        self.drivers = []
+        self.proxy = None
+
+    def server(self, **options):
+        server = Server(self.directory, self.static, self.command, **options)
+        self.servers.append(server)
+        return server
+
+    def visitor(self, server, width=1340, height=1100, url=None):
+        downloads = tempfile.mkdtemp(prefix="downloads-", dir=self.directory)
+        driver = start_browser(downloads, width, height)
+        self.drivers.append(driver)
+        driver.get(url or server.url)
+        return Visitor(driver, downloads)
+
+    def delivered(self):
+        """The spool's delivered files, oldest first: [(name, bytes)]."""
+        paths = sorted(glob.glob(os.path.join(self.spool, "new", "*")), key=os.path.getmtime)
+        result = []
+        for path in paths:
+            with open(path, "rb") as file:
+                result.append((os.path.basename(path), file.read()))
+        return result
+
+    def check_left_nothing(self, server):
+        """Every session has ended: no host or program runs under websocketd,
+        no working directory is left, nothing half-written in the spool."""
+        def children():
+            found = []
+            for process in glob.glob("/proc/[0-9]*"):
+                try:
+                    with open(process + "/status") as file:
+                        parent = [line.split()[1] for line in file if line.startswith("PPid:")]
+                    cwd = os.readlink(process + "/cwd")
+                    with open(process + "/cmdline", "rb") as file:
+                        command = file.read().replace(b"\0", b" ").decode(errors="replace")
+                except OSError:
+                    continue
+                if parent == [str(server.process.pid)] or cwd.startswith(self.work + "/"):
+                    found.append(command)
+            return found
+        wait_for("the sessions' processes to end", lambda: not children(),
+                 describe=lambda: ": " + "; ".join(children()))
+        wait_for("the working directories to go", lambda: not os.listdir(self.work),
+                 describe=lambda: ": " + ", ".join(os.listdir(self.work)))
+        spool_tmp = os.path.join(self.spool, "tmp")
+        left = os.listdir(spool_tmp) if os.path.isdir(spool_tmp) else []
+        expect(not left, "left in the spool's tmp/: %r" % left)
+
+    def close(self):
+        for driver in self.drivers:
+            driver.quit()
+        for server in self.servers:
+            server.close()
+        if self.proxy:
+            self.proxy.terminate()
+            self.proxy.wait(5)
+
+
+def start_nginx(run, server):
+    """nginx on a free port with the README's lines (web/zymapp.nginx) in its
+    server block, passing /zymapp/ to `server`. Returns the page's address."""
+    with open(os.path.join(SOURCE, "web", "zymapp.nginx")) as file:
+        lines = file.read()
+    with open(os.path.join(SOURCE, "README.md")) as file:
+        expect(lines.split("\n", 2)[2].strip() in file.read(),
+               "the README does not show web/zymapp.nginx as it is")
+    place = os.path.join(run.directory, "nginx")
+    os.makedirs(os.path.join(place, "temp"))
+    with open(os.path.join(place, "zymapp.nginx"), "w") as file:
+        file.write(lines.replace("127.0.0.1:8080", "127.0.0.1:%d" % server.port))
+    for _ in range(5):
+        port = free_port()
+        with open(os.path.join(place, "nginx.conf"), "w") as file:
+            file.write(NGINX_CONF % {"place": place, "port": port})
+        run.proxy = subprocess.Popen(
+            [os.environ.get("ZYM_NGINX", "nginx"), "-p", place, "-c", "nginx.conf"],
+            stdin=subprocess.DEVNULL, start_new_session=True)
+        if wait_for("nginx to listen", lambda: listening(port) or run.proxy.poll() is not None) \
+                and run.proxy.poll() is None:
+            return "http://127.0.0.1:%d/zymapp/" % port
+    raise RunFailed("nginx did not start")
+
+
+NGINX_CONF = """
+daemon off;
+master_process off;
+pid %(place)s/nginx.pid;
+error_log %(place)s/error.log;
+events {}
+http {
+    access_log off;
+    client_body_temp_path %(place)s/temp/body;
+    proxy_temp_path %(place)s/temp/proxy;
+    fastcgi_temp_path %(place)s/temp/fastcgi;
+    uwsgi_temp_path %(place)s/temp/uwsgi;
+    scgi_temp_path %(place)s/temp/scgi;
+    server {
+        listen 127.0.0.1:%(port)d;
+        include %(place)s/zymapp.nginx;
+    }
+}
+"""
+
+
+def visitor_answers(alias):
+    """The answers the tmux runs type (blanks, code page 437 characters above
+    127, a reason that wraps), with an alias of the visitor's own."""
+    answers = dict(ANSWERS)
+    answers["alias"] = alias
+    return answers
+
+
+def start_courier(visitor):
+    visitor.wait_for_menu()
+    visitor.type(Keys.ARROW_DOWN, Keys.ENTER)
+
+
+def finish_courier(visitor, answers):
+    """Fills in the courier form: the download is the file a local run
+    writes. Returns its bytes."""
+    name = visitor.fill_form(2, answers)
+    visitor.wait_in_row(1, FORM_PROMPT)
+    expected = expected_file(2, answers)
+    downloaded = visitor.download(name)
+    expect(downloaded == expected, "the download holds\n%r\nnot\n%r" % (downloaded, expected))
+    visitor.type("k")
+    visitor.wait_for_menu()
+    return expected
+
+
+# ------------------------------------------------------------ the runs
+
+def run_page_loads(run):
+    """The page comes up with no console errors, in its font, at a whole
+    scale, showing the menu that the session host's program draws."""
+    server = run.server()
+    visitor = run.visitor(server)
+    visitor.wait_for_menu()
+    expect(visitor.status() == "Connected.", "the status says %r" % visitor.status())
+    driver = visitor.driver
+    expect(driver.execute_script("return document.fonts.check('16px \"ZYMBRAL VGA\"')"),
+           "the VGA font is not loaded")
+    scale = int(driver.execute_script("return document.getElementById('screen').dataset.scale"))
+    box = driver.execute_script(
+        "const r = document.querySelector('#screen .xterm-screen').getBoundingClientRect();"
+        "return [r.width, r.height];")
+    expect(box == [640 * scale, 400 * scale], "the screen is %r at scale %d, not %d x %d" % (
+        box, scale, 640 * scale, 400 * scale))
+    expect(scale == 2, "a 1340 x 1100 window shows the screen at scale %d, not 2" % scale)
+    check_looks_like_terminal(driver, scale)
+    # Everything the page loaded came from the server it connects to.
+    loaded = driver.execute_script(
+        "return performance.getEntriesByType('resource').map((entry) => entry.name)"
+        ".concat([location.href])")
+    elsewhere = [url for url in loaded if not url.startswith(server.url)]
+    expect(len(loaded) >= 6 and not elsewhere, "loaded %r" % loaded)
+    # Nothing is kept in the browser.
+    kept = driver.execute_script(
+        "return [document.cookie, localStorage.length, sessionStorage.length]")
+    expect(kept == ["", 0, 0], "the page keeps %r" % kept)
+    errors = console_errors(driver)
+    expect(not errors, "console errors: %r" % errors)
+
+
+def check_looks_like_terminal(driver, scale):
+    """The screen, pixel for pixel at its scale, is the PNG in docs/ that the
+    picture tools draw of the menu (VGA font, VGA colours), but for the cells
+    the menu's animations are changing: the slogan's row, the menu box and
+    the key line."""
+    shot = driver.find_element(By.CSS_SELECTOR, "#screen .xterm-screen").screenshot_as_png
+    page = Image.open(io.BytesIO(shot)).convert("RGB")
+    docs = Image.open(os.path.join(SOURCE, "docs", "RunMainMenu.png")).convert("RGB")
+    expect(page.size == (640 * scale, 400 * scale), "the screen's picture is %r" % (page.size,))
+    differing = set()
+    for y in range(400):
+        for x in range(640):
+            if page.getpixel((x * scale, y * scale)) != docs.getpixel((x, y)):
+                differing.add((x // 8 + 1, y // 16 + 1))
+    def animated(x, y):
+        return y in (10, 25) or (30 <= x <= 51 and 14 <= y <= 20)
+    still = sorted(cell for cell in differing if not animated(*cell))
+    expect(not still, "cells (x, y) unlike docs/RunMainMenu.png: %r" % still[:20])
+    expect(len(differing) < 80, "%d cells unlike docs/RunMainMenu.png" % len(differing))
+
+
+def run_keyboard(run):
+    """The arrows, F1, Alt-A, Alt-X and the hidden screen's key typed on the
+    keyboard reach the program; the artist and distro forms' files are
+    offered; the end of the session is told and a new one can be started."""
+    server = run.server()
+    visitor = run.visitor(server)
+    visitor.wait_for_menu()
+    visitor.type(Keys.F1)
+    visitor.wait_in_row(18, "HiT ME!")
+    visitor.type("k")
+    visitor.wait_for_menu()
+    visitor.alt("a")
+    visitor.wait_in_row(23, "LiKE...MAiM A KEY")
+    visitor.type("k")
+    visitor.wait_for_menu()
+    visitor.type("\u00a0")
+    visitor.wait_in_row(25, "SEASoNS iN THE ABySS!")
+    visitor.type("k")
+    visitor.wait_for_menu()
+    # Up from the first item wraps to the last: the artist form.
+    visitor.type(Keys.ARROW_UP, Keys.ENTER)
+    visitor.wait_text(80 - len(FORM_NAMES[3]), 5, FORM_NAMES[3])
+    empty = {member: "" for member in ANSWERS}
+    visitor.fill_form(3, empty)
+    visitor.wait_in_row(1, FORM_PROMPT)
+    downloaded = visitor.download("ARTIST.APP")
+    expect(downloaded == expected_file(3, empty), "ARTIST.APP holds %r" % downloaded)
+    visitor.type("k")
+    visitor.wait_for_menu()
+    # The menu comes back on its first item: the distro form.
+    visitor.type(Keys.ENTER)
+    visitor.fill_form(1, empty)
+    visitor.wait_in_row(1, FORM_PROMPT)
+    downloaded = visitor.download("DISTRO.APP")
+    expect(downloaded == expected_file(1, empty), "DISTRO.APP holds %r" % downloaded)
+    visitor.type("k")
+    visitor.wait_for_menu()
+    visitor.alt("x")
+    visitor.wait_in_row(23, CLOSING_PROMPT)
+    visitor.type("k")
+    visitor.wait("the page to tell the session ended", lambda: visitor.status() == ENDED)
+    again = visitor.driver.find_element(By.ID, "again")
+    expect(again.is_displayed(), "no button to start again")
+    again.click()
+    visitor.wait_for_menu()
+    expect(visitor.status() == "Connected.", "the status says %r" % visitor.status())
+    errors = console_errors(visitor.driver)
+    expect(not errors, "console errors: %r" % errors)
+
+
+def run_touch_keys(run):
+    """The whole program played by finger on the key buttons: every button
+    reaches the program."""
+    server = run.server()
+    visitor = run.visitor(server, width=420, height=900)
+    visitor.wait_for_menu()
+    for key, row, text in (("F1", 18, "HiT ME!"), ("Alt-A", 23, "LiKE...MAiM A KEY"),
+                           ("Hidden", 25, "SEASoNS iN THE ABySS!")):
+        visitor.tap(key)
+        visitor.wait_in_row(row, text)
+        visitor.tap("Enter")
+        visitor.wait_for_menu()
+    # Down twice and Up once: the courier form.
+    visitor.tap("Down")
+    visitor.tap("Down")
+    visitor.tap("Up")
+    visitor.tap("Enter")
+    visitor.wait_text(80 - len(FORM_NAMES[2]), 4, FORM_NAMES[2])
+    # Left and Right are extended keys, which a field ignores: a sequence
+    # that arrived in pieces would show as Esc (the line emptied) and text.
+    visitor.wait("the first field", lambda: visitor.cursor() == (15, 6))
+    visitor.type("abc")
+    visitor.wait_text(15, 6, "abc")
+    visitor.tap("Left")
+    visitor.tap("Right")
+    visitor.type("d")
+    visitor.wait_text(15, 6, "abcd")
+    visitor.wait("the cursor after the line", lambda: visitor.cursor() == (19, 6))
+    # Esc empties the line.
+    visitor.tap("Esc")
+    visitor.wait("the line emptied", lambda: visitor.text(15, 6, 4) != "abcd"
+                 and visitor.cursor() == (15, 6))
+    _, fields = FORMS[2]
+    for _, x, y, _ in fields:
+        visitor.wait("field at (%d, %d)" % (x, y),
+                     lambda: visitor.cursor() == (x, y))
+        visitor.tap("Enter")
+    visitor.wait_in_row(1, FORM_PROMPT)
+    empty = expected_file(2, {member: "" for member in ANSWERS})
+    downloaded = visitor.download("COURIER.APP")
+    expect(downloaded == empty, "the download holds\n%r\nnot\n%r" % (downloaded, empty))
+    visitor.tap("Enter")
+    visitor.wait_for_menu()
+    visitor.tap("Alt-X")
+    visitor.wait_in_row(23, CLOSING_PROMPT)
+    visitor.tap("Enter")
+    visitor.wait("the page to tell the session ended", lambda: visitor.status() == ENDED)
+    errors = console_errors(visitor.driver)
+    expect(not errors, "console errors: %r" % errors)
+
+
+def run_courier_download(run):
+    """The courier form filled in end to end: the download is byte for byte
+    the file a local run writes, and the spool holds the same."""
+    server = run.server()
+    visitor = run.visitor(server)
+    start_courier(visitor)
+    expected = finish_courier(visitor, visitor_answers(ANSWERS["alias"]))
+    visitor.alt("x")
+    visitor.wait_in_row(23, CLOSING_PROMPT)
+    visitor.type("k")
+    visitor.wait("the page to tell the session ended", lambda: visitor.status() == ENDED)
+    delivered = wait_for("the delivery", run.delivered)
+    expect([data for _, data in delivered] == [expected],
+           "the spool holds %r" % delivered)
+    run.check_left_nothing(server)
+
+
+def run_two_visitors(run):
+    """Two visitors at once, each in a browser of their own: separate
+    sessions, each downloads their own file, the spool holds both."""
+    server = run.server()
+    first = run.visitor(server)
+    second = run.visitor(server)
+    # Both sessions are in their forms at once; the second finishes first.
+    start_courier(first)
+    start_courier(second)
+    wait_for("a working directory for each session", lambda: len(os.listdir(run.work)) == 2,
+             describe=lambda: ": %r" % os.listdir(run.work))
+    expected = [finish_courier(second, visitor_answers("Second Visitor")),
+                finish_courier(first, visitor_answers("First Visitor"))]
+    delivered = wait_for("both deliveries", lambda: len(run.delivered()) == 2 and run.delivered())
+    expect(sorted(data for _, data in delivered) == sorted(expected),
+           "the spool holds %r" % delivered)
+    expect(len({name for name, _ in delivered}) == 2, "the deliveries share a name")
+
+
+def run_closed_mid_form(run):
+    """A visitor who closes the tab halfway through a form leaves nothing:
+    no process, no working directory, nothing delivered."""
+    server = run.server()
+    visitor = run.visitor(server)
+    visitor.wait_for_menu()
+    visitor.type(Keys.ARROW_DOWN, Keys.ENTER)
+    visitor.wait_text(80 - len(FORM_NAMES[2]), 4, FORM_NAMES[2])
+    visitor.wait("the first field", lambda: visitor.cursor() == (15, 6))
+    visitor.type("Half Done", Keys.ENTER)
+    visitor.wait("the second field", lambda: visitor.cursor() == (15, 7))
+    expect(os.listdir(run.work), "no working directory while the session runs")
+    # The tab is closed; the browser goes on with another.
+    driver = visitor.driver
+    page = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    other = driver.current_window_handle
+    driver.switch_to.window(page)
+    driver.close()
+    driver.switch_to.window(other)
+    run.check_left_nothing(server)
+    expect(not run.delivered(), "delivered: %r" % run.delivered())
+
+
+def run_behind_nginx(run):
+    """Behind nginx with the README's lines, websocketd checking the origin
+    by name: the page at /zymapp/ plays, the download is the delivered file."""
+    server = run.server(origin="127.0.0.1")
+    url = start_nginx(run, server)
+    visitor = run.visitor(server, url=url)
+    visitor.wait_for_menu()
+    visitor.type(Keys.F1)
+    visitor.wait_in_row(18, "HiT ME!")
+    visitor.type("k")
+    start_courier(visitor)
+    expected = finish_courier(visitor, visitor_answers("Proxied Visitor"))
+    delivered = wait_for("the delivery", run.delivered)
+    expect([data for _, data in delivered] == [expected], "the spool holds %r" % delivered)
+    errors = console_errors(visitor.driver)
+    expect(not errors, "console errors: %r" % errors)
+
+
+def run_idle(run):
+    """A visitor who types nothing for the host's idle limit (3 seconds
+    here) is told so on the screen, and the page says the session ended."""
+    server = run.server()
+    visitor = run.visitor(server)
+    visitor.wait_for_menu()
+    visitor.wait("the page to tell the session ended", lambda: visitor.status() == ENDED)
+    rows = visitor.rows()
+    expect(any("No key for 3 seconds" in row for row in rows),
+           "no word of the idle limit:\n" + "\n".join(rows))
+    run.check_left_nothing(server)
+
+
+RUNS = {
+    "page_loads": run_page_loads,
+    "keyboard": run_keyboard,
+    "touch_keys": run_touch_keys,
+    "courier_download": run_courier_download,
+    "two_visitors": run_two_visitors,
+    "closed_mid_form": run_closed_mid_form,
+    "idle": run_idle,
+    "behind_nginx": run_behind_nginx,
+}
+
+# Runs that need the host started with arguments of their own.
+HOST_ARGUMENTS = {"idle": ["--idle", "3"]}
+
+
+def screenshot(run, path):
+    """The page at the menu, the screen at scale 1 as in docs/RunMainMenu.png."""
+    server = run.server()
+    visitor = run.visitor(server, width=700, height=720)
+    visitor.wait_for_menu()
+    time.sleep(3)  # the menu's animations come to rest
+    visitor.driver.save_screenshot(path)
+
+
+def main():
+    host_arguments = []
+    if len(sys.argv) == 5 and sys.argv[3] == "screenshot":
+        action = lambda run: screenshot(run, os.path.abspath(sys.argv[4]))  # noqa: E731
+    elif len(sys.argv) >= 4 and sys.argv[3] in RUNS:
+        action = RUNS[sys.argv[3]]
+        host_arguments = sys.argv[4:] + HOST_ARGUMENTS.get(sys.argv[3], [])
+    else:
+        sys.exit("usage: zymapp_web.py HOST STATIC {%s} [HOST-ARGUMENT...] | screenshot OUT.png"
+                 % ",".join(RUNS))
+    host, static, name = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+    directory = tempfile.mkdtemp(prefix="zymapp-web-")
+    run = Run(host, static, directory, host_arguments)
+    try:
+        action(run)
+    except RunFailed as failure:
+        print("FAILED %s: %s" % (name, failure))
+        for server in run.servers:
+            print(server.log())
+        sys.exit(1)
+    finally:
+        run.close()
+        shutil.rmtree(directory, ignore_errors=True)
+    print("passed " + name)
+
+
+if __name__ == "__main__":
+    main()
