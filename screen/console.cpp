@@ -18,6 +18,7 @@ constexpr size_t LineLimit = 126;
 
 KeyDecoder Decoder;
 TerminalState Terminal;
+std::string UpdateBytes;  // the update being sent; kept, so its buffer is not made anew each time
 // The colour inline output on standard output is in. It starts as the
 // model's own start, which stands for the terminal's colours as they are.
 TextAttribute StreamAttribute = DefaultAttribute;
@@ -53,9 +54,9 @@ void Present(RenderEnd end) {
   // of what it shows is known: the screen and the cursor are sent anew.
   if (PlatformTakeResize())
     Terminal = NewTerminalState(Terminal.encoding, Terminal.backgroundErase);
-  std::string out;
-  RenderScreen(Terminal, Console, out, end);
-  if (!out.empty()) PlatformWriteTerminal(out);
+  UpdateBytes.clear();
+  RenderScreen(Terminal, Console, UpdateBytes, end);
+  if (!UpdateBytes.empty()) PlatformWriteTerminal(UpdateBytes);
 }
 
 // Before TakeOverScreen, console output is ordinary inline output, gathered

@@ -412,8 +412,11 @@ int DrawSegment(TerminalState& terminal, const ScreenCell* target, const bool* d
   if (passes < 2) return DrawLeftToRight(terminal, target, dirty, first, last, out);
   Checkpoint kept;
   Keep(terminal, first, kept);
-  std::string best;
-  int next = DrawLeftToRight(terminal, target, dirty, first, last, best);
+  // Each way is appended to `out` after the best so far, which it replaces
+  // when shorter: no buffer of its own.
+  const size_t start = out.size();
+  int next = DrawLeftToRight(terminal, target, dirty, first, last, out);
+  size_t best = out.size() - start;
   Checkpoint plain;
   Keep(terminal, first, plain);
   for (int i = 1; i < passes; ++i)  // sorted, the first of the orders
@@ -422,17 +425,19 @@ int DrawSegment(TerminalState& terminal, const ScreenCell* target, const bool* d
     const unsigned orders = cells <= MaxLeftwardCells ? 1u << passes : 1u;
     for (unsigned leftward = 0; leftward < orders; ++leftward) {
       GoBack(terminal, kept);
-      std::string tried;
-      DrawInPasses(terminal, target, dirty, first, last, pens, passes, leftward, tried);
-      if (tried.size() < best.size()) {
-        best = tried;
+      const size_t tried = out.size();
+      DrawInPasses(terminal, target, dirty, first, last, pens, passes, leftward, out);
+      if (out.size() - tried < best) {
+        out.erase(start, best);
+        best = out.size() - start;
         next = last + 1;
         Keep(terminal, first, plain);
+      } else {
+        out.resize(tried);
       }
     }
   } while (std::next_permutation(pens, pens + passes));
   GoBack(terminal, plain);
-  out += best;
   return next;
 }
 
