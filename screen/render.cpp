@@ -466,9 +466,9 @@ void DrawCells(TerminalState& terminal, const ScreenCell* target, bool inPasses,
 }
 
 // The clear: ED in the colours of the most common blank of `target`, the
-// cursor home first (ANSI-BBS terminals home it with the clear).
-// A terminal that erases in its default colours is cleared in them, and then
-// every cell is drawn.
+// cursor home first (ANSI-BBS terminals home it with the clear). Where
+// erasing takes the terminal's default colours the clear is in those, and
+// every cell is drawn after it.
 void ClearFirst(TerminalState& terminal, const ScreenCell* target, ScreenCell blank,
                 std::string& out) {
   MoveTo(terminal, target, 0, 0, out);
