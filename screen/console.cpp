@@ -37,6 +37,15 @@ void NextRow() {
 }
 
 // Before TakeOverScreen, console output is ordinary inline output.
+// Brings the terminal in line with the model; `end` as RenderScreen takes it.
+void Present(RenderEnd end) {
+  if (!Console.fullScreen) return;
+  if (PlatformTakeResize()) Terminal.frontKnown = false;
+  std::string out;
+  RenderScreen(Terminal, Console, out, end);
+  if (!out.empty()) PlatformWriteTerminal(out);
+}
+
 void StreamCharacter(uint8_t character) {
   std::string out;
   if (PlatformStdoutIsTerminal() && StreamAttribute != Console.attribute) {
@@ -67,8 +76,8 @@ void PutCharacter(uint8_t character) {
 [[noreturn]] void InputEnded() {
   if (Console.fullScreen && Console.cursorX != 1) {
     WriteLineEnd();  // the message starts on a line of its own
-    PresentScreen();
   }
+  Present(RenderEnd::Settled);
   PlatformWriteStderr("zymapp: input ended; stopping\n");
   EndProgram(1);
 }
@@ -180,13 +189,7 @@ void PutCell(int index, uint8_t character, TextAttribute attribute) {
   Console.cells[index] = {character, attribute};
 }
 
-void PresentScreen() {
-  if (!Console.fullScreen) return;
-  if (PlatformTakeResize()) Terminal.frontKnown = false;
-  std::string out;
-  RenderScreen(Terminal, Console, out);
-  if (!out.empty()) PlatformWriteTerminal(out);
-}
+void PresentScreen() { Present(RenderEnd::Drawing); }
 
 void PollKeyboard() {
   PresentScreen();
@@ -254,7 +257,7 @@ void DelayMs(uint16_t milliseconds) {
 }
 
 void EndProgram(int code) {
-  PresentScreen();
+  Present(RenderEnd::Settled);
   PlatformExit(code);
 }
 
@@ -273,7 +276,7 @@ void RunTimeError(int code, uint16_t segment, uint16_t offset, const std::string
       Console.attribute = attribute;
     }
     WriteLineEnd();
-    PresentScreen();
+    Present(RenderEnd::Settled);
   } else {
     PlatformWriteStdout(std::string(report) + "\n");
   }

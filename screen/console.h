@@ -70,7 +70,8 @@ bool KeyPressed();                 // a key code waits; consumes nothing
 void PollKeyboard();               // takes in what was typed; never waits, never ends the program
 void DelayMs(uint16_t milliseconds);
 
-// Brings the terminal in line with the model (only changed cells are sent).
+// Brings the terminal in line with the model, with the cheapest update the
+// renderer finds; a hidden cursor is left where drawing ended.
 void PresentScreen();
 
 // Writes one cell of the model directly (pictures use this); index 0-1999.

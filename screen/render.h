@@ -1,15 +1,25 @@
-// Brings a terminal in line with the console model, sending only what changed.
+// Brings a terminal in line with the console model with the fewest bytes it
+// can find: each update is priced as a plain diff of the cells, as a clear
+// followed by the diff, and as a block of rows moved followed by the diff.
 //
-// Sequences sent:
-//   ESC[0m ESC[H ESC[2J   at a full redraw (first frame, after a resize)
-//   ESC[row;colH          cursor position (CUP) before a run of changed cells
-//   ESC[0;fg;bg[;5]m      colours (SGR): PC colour order mapped to ANSI;
-//                         bright foregrounds as 90-97 (UTF-8) or 1;30-37 (code page 437)
-//   ESC[@                 insert (ICH), to fill the bottom-right cell without a scroll
-//   ESC[0m ESC[K          erase the bottom row from column 80 on, before that insert
-//   ESC[?25l / ESC[?25h   cursor hidden / shown
-// Every row is positioned explicitly: nothing relies on the terminal's own
-// wrap at column 80, which terminals perform at different moments.
+// Sequences sent (all VT102, taken by xterm, VTE, tmux and screen, the Linux
+// console, PuTTY and ANSI-BBS terminals):
+//   ESC[row;colH, ESC[rowH, ESC[H   cursor position (CUP)
+//   ESC[nA ESC[nB ESC[nC ESC[nD     cursor up, down, right, left (n left out for 1)
+//   CR, LF, BS                      column 1, one row down (never on row 25), one left
+//   ESC[...m                        colours (SGR) as deltas: 30-37 / 90-97 foreground,
+//                                   40-47 background, 5 / 25 blink; in code page 437
+//                                   bright is bold (1), and switching bold or blink
+//                                   off starts again from ESC[0;...m
+//   ESC[2J                          clear (ED), in the blank's colours, cursor home first
+//   ESC[K, ESC[nX                   erase to end of line (EL), erase n cells (ECH)
+//   ESC[t;br ... ESC[r              scroll region (DECSTBM) around a row move, reset at once
+//   ESC[nL, ESC[nM                  insert (IL) and delete lines (DL): rows moved
+//   ESC[@                           insert (ICH), to fill the bottom-right cell without a scroll
+//   ESC[?25l / ESC[?25h             cursor hidden while drawing / shown
+// Nothing relies on the terminal's own wrap at column 80, which terminals
+// perform at different moments: after the last column the cursor is placed
+// anew. No scroll region or origin mode is left set.
 #pragma once
 
 #include <string>
@@ -31,9 +41,16 @@ struct TerminalState {
 // A terminal of which nothing is known yet: the next render is a full redraw.
 TerminalState NewTerminalState(TerminalEncoding encoding);
 
+// How an update ends. Settled: the cursor stands where the console has it and
+// the terminal writes in the console's attribute, as before the program ends
+// or writes a message. Drawing: a hidden cursor stays where drawing left it
+// and the colours are whatever came last (a visible cursor is always placed).
+enum class RenderEnd { Settled, Drawing };
+
 // Appends to `out` the bytes that make the terminal show `console`'s cells
-// and cursor, and leave it writing in the console's current attribute.
-void RenderScreen(TerminalState& terminal, const ConsoleState& console, std::string& out);
+// and cursor. An update where nothing changed appends nothing.
+void RenderScreen(TerminalState& terminal, const ConsoleState& console, std::string& out,
+                  RenderEnd end = RenderEnd::Settled);
 
 // The SGR sequence for `attribute` in `encoding`.
 std::string ColourSequence(TextAttribute attribute, TerminalEncoding encoding);

@@ -6,6 +6,7 @@
 #include <vterm.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "screen/console.h"
 #include "screen/display.h"
@@ -33,6 +34,30 @@ TerminalState Showing(const ConsoleState& console, TerminalEncoding encoding) {
   return terminal;
 }
 
+// The bytes that bring a terminal showing `before` (cursor hidden at (1, 1),
+// writing in 7 on 0) to `after`, the cursor left where drawing ends.
+std::string Update(const ConsoleState& before, const ConsoleState& after,
+                   TerminalEncoding encoding = TerminalEncoding::Utf8) {
+  TerminalState terminal = Showing(before, encoding);
+  std::string out;
+  RenderScreen(terminal, after, out, RenderEnd::Drawing);
+  return out;
+}
+
+void WriteRow(ConsoleState& console, int row, const std::string& text, TextAttribute attribute) {
+  for (size_t column = 0; column < text.size(); ++column)
+    console.cells[row * 80 + static_cast<int>(column)] = {static_cast<uint8_t>(text[column]),
+                                                          attribute};
+}
+
+// 80 different letters, so that no two rows or cells look alike.
+std::string Letters(int row) {
+  std::string text;
+  for (int column = 0; column < 80; ++column)
+    text += static_cast<char>('!' + (row * 7 + column) % 90);
+  return text;
+}
+
 TEST(RenderTest, SendsNothingWhenNothingChanged) {
   const ConsoleState console = BlankConsole();
   TerminalState terminal = Showing(console, TerminalEncoding::Utf8);
@@ -49,10 +74,12 @@ TEST(RenderTest, SendsOnlyTheChangedCellsWithTheirPositionAndColour) {
   console.cells[4 * 80 + 0] = {0xDB, 0x0C};  // light red full block at (1, 5)
   std::string out;
   RenderScreen(terminal, console, out);
+  // Colours as deltas from the 7 on 0 the terminal writes in; two line
+  // feeds and a return are shorter than a position.
   EXPECT_EQ(out,
-            "\x1b[3;11H\x1b[0;93;44mAB"
-            "\x1b[5;1H\x1b[0;91;40m\xe2\x96\x88"
-            "\x1b[1;1H\x1b[0;37;40m");
+            "\x1b[3;11H\x1b[93;44mAB"
+            "\n\n\r\x1b[91;40m\xe2\x96\x88"
+            "\x1b[H\x1b[37m");
 }
 
 TEST(RenderTest, ColourCodesPerEncoding) {
@@ -106,9 +133,109 @@ TEST(RenderTest, BottomRightCellIsPushedInWithInsertAndNeverWrittenInColumn80) {
   console.cells[ScreenCellCount - 1] = {'Z', 0x07};
   std::string out;
   RenderScreen(terminal, console, out);
-  EXPECT_EQ(out,
-            "\x1b[25;80H\x1b[0m\x1b[K"
-            "\x1b[25;79H\x1b[0;37;40mZ\x1b[25;79H\x1b[@ \x1b[1;1H");
+  // Erased from column 79 on, 'Z' written in column 79, one step back, the
+  // insert pushes it into column 80, and column 79 is written again.
+  EXPECT_EQ(out, "\x1b[25;79H\x1b[KZ\b\x1b[@ \x1b[H");
+}
+
+// Only what changes is sent: the foreground, the background, blink on or
+// off. In code page 437 bright is bold, which only a reset switches off, so
+// bright to dark (and blink off) starts again from 0.
+TEST(RenderTest, ColoursChangeByDeltas) {
+  struct Case {
+    TextAttribute from, to;
+    TerminalEncoding encoding;
+    const char* expected;
+  } cases[] = {
+      {0x07, 0x0F, TerminalEncoding::Utf8, "\x1b[97mA"},
+      {0x07, 0x1F, TerminalEncoding::Utf8, "\x1b[97;44mA"},
+      {0x0F, 0x07, TerminalEncoding::Utf8, "\x1b[37mA"},
+      {0x07, 0x87, TerminalEncoding::Utf8, "\x1b[5mA"},
+      {0x87, 0x07, TerminalEncoding::Utf8, "\x1b[25mA"},
+      {0x07, 0x0F, TerminalEncoding::Cp437, "\x1b[1mA"},
+      {0x0F, 0x07, TerminalEncoding::Cp437, "\x1b[0;37;40mA"},
+      {0x08, 0x0F, TerminalEncoding::Cp437, "\x1b[37mA"},
+      {0x07, 0x08, TerminalEncoding::Cp437, "\x1b[1;30mA"},
+      {0x0C, 0x1E, TerminalEncoding::Cp437, "\x1b[33;44mA"},
+      {0x0C, 0x16, TerminalEncoding::Cp437, "\x1b[0;33;44mA"},
+      {0x87, 0x07, TerminalEncoding::Cp437, "\x1b[0;37;40mA"},
+  };
+  for (const Case& c : cases) {
+    ConsoleState before = BlankConsole();
+    before.attribute = c.from;  // the pen the terminal is left writing in
+    ConsoleState after = before;
+    after.cells[0] = {'A', c.to};
+    EXPECT_EQ(Update(before, after, c.encoding), c.expected)
+        << int(c.from) << " to " << int(c.to)
+        << (c.encoding == TerminalEncoding::Utf8 ? " UTF-8" : " cp437");
+  }
+}
+
+// A picture that moves by a row is moved by insert or delete line; a block
+// that does not reach the bottom row is moved inside a scroll region, which
+// is reset at once, and the rows outside it are never sent.
+TEST(RenderTest, RowsThatMovedAreScrolledNotSentAgain) {
+  struct Case {
+    int shift;       // rows the picture moves (down when positive)
+    bool bottomRow;  // a line of its own on row 25 that stays
+    const char* expected;
+  } cases[] = {
+      {1, true, "\x1b[1;24r\x1b[H\x1b[L\x1b[r\x1b[HNEW"},
+      {1, false, "\x1b[L\x1b[HNEW"},
+      {-1, false, "\x1b[M"},
+      {-1, true, "\x1b[1;24r\x1b[H\x1b[M\x1b[r"},
+  };
+  for (const Case& c : cases) {
+    ConsoleState before = BlankConsole();
+    for (int row = 5; row < 10; ++row) WriteRow(before, row, Letters(row), 0x07);
+    if (c.bottomRow) WriteRow(before, 24, "PRESS ANY KEY", 0x0C);
+    ConsoleState after = BlankConsole();
+    for (int row = 5; row < 10; ++row) WriteRow(after, row + c.shift, Letters(row), 0x07);
+    if (c.shift > 0) WriteRow(after, 0, "NEW", 0x07);
+    if (c.bottomRow) WriteRow(after, 24, "PRESS ANY KEY", 0x0C);
+    EXPECT_EQ(Update(before, after), c.expected) << c.shift << " " << c.bottomRow;
+  }
+}
+
+// Most of the screen blank in one colour: one clear in that colour, then
+// what is not blank.
+TEST(RenderTest, AScreenThatTurnsBlankIsClearedInItsColour) {
+  ConsoleState before = BlankConsole();
+  for (int row = 0; row < 25; ++row) WriteRow(before, row, Letters(row).substr(0, 79), 0x07);
+  ConsoleState after = BlankConsole();
+  for (ScreenCell& cell : after.cells) cell = {' ', 0x17};
+  after.cells[0] = {'X', 0x17};
+  EXPECT_EQ(Update(before, after), "\x1b[44m\x1b[2JX");
+}
+
+// A blank run is erased: to the end of the line with EL, otherwise with ECH.
+// The cells beside a glyph that gives way are sent again, so that nothing a
+// glyph drew beyond its own cell stays on the screen.
+TEST(RenderTest, BlankRunsAreErasedAndTheCellsBesideThemRepainted) {
+  ConsoleState before = BlankConsole();
+  const std::string row = Letters(0);
+  WriteRow(before, 0, row, 0x07);
+  ConsoleState gap = before;
+  for (int column = 10; column < 30; ++column) gap.cells[column] = {' ', 0x07};
+  EXPECT_EQ(Update(before, gap),
+            "\x1b[9C" + row.substr(9, 1) + "\x1b[20X\x1b[20C" + row.substr(30, 1));
+  ConsoleState tail = before;
+  for (int column = 40; column < 80; ++column) tail.cells[column] = {' ', 0x07};
+  EXPECT_EQ(Update(before, tail), "\x1b[39C" + row.substr(39, 1) + "\x1b[K");
+}
+
+// A highlight moving one cell in three colours: in passes, one pen each,
+// writing straight over the cell a later pass puts right. Left to right it
+// would take a pen change per cell (25 bytes instead of 23).
+TEST(RenderTest, AMovingHighlightIsDrawnInPassesOfOnePen) {
+  ConsoleState before = BlankConsole();
+  const TextAttribute was[6] = {8, 7, 15, 7, 8, 8}, now[6] = {8, 8, 7, 15, 7, 8};
+  ConsoleState after = before;
+  for (int column = 0; column < 6; ++column) {
+    before.cells[column] = {static_cast<uint8_t>('A' + column), was[column]};
+    after.cells[column] = {static_cast<uint8_t>('A' + column), now[column]};
+  }
+  EXPECT_EQ(Update(before, after), "\x1b[2CCDE\x1b[97m\b\bD\x1b[90m\rAB");
 }
 
 // On a terminal wider than 80 columns the insert that fills the bottom-right
@@ -182,11 +309,12 @@ void ScriptedRun(bool withC1Bytes) {
     WriteLineEnd();
     DelayMs(1);
   }
+  EndProgram(0);
 }
 
 TEST(TerminalFidelityTest, EmulatorShowsTheModelAfterEveryFrameInUtf8) {
   HeadlessReset();
-  ScriptedRun(true);
+  HeadlessCall([] { ScriptedRun(true); });
   ASSERT_GT(HeadlessTimeline().size(), 30u);
   EXPECT_EQ(CompareTerminalWithTimeline(true), "");
 }
@@ -195,7 +323,7 @@ TEST(TerminalFidelityTest, EmulatorShowsTheModelAfterEveryFrameInCodePage437) {
   HeadlessOptions options;
   options.utf8 = false;
   HeadlessReset(options);
-  ScriptedRun(false);
+  HeadlessCall([] { ScriptedRun(false); });
   EXPECT_EQ(CompareTerminalWithTimeline(false), "");
 }
 
@@ -211,7 +339,7 @@ TEST(TerminalFidelityTest, AResizeRedrawsEverything) {
   DelayMs(1);
   const std::string redraw = HeadlessTerminalBytes().substr(before);
   EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
-  EXPECT_GT(redraw.size(), 2000u);
+  EXPECT_NE(redraw.find('x', redraw.find("\x1b[2J")), std::string::npos);
   EXPECT_EQ(CompareTerminalWithTimeline(true), "");
 }
 
@@ -255,6 +383,13 @@ TEST(TerminalFidelityTest, AWholeRunWithAFormInBothEncodings) {
     EXPECT_EQ(HeadlessRunProgram({}), 0) << utf8;
     EXPECT_TRUE(std::filesystem::exists("COURIER.APP")) << utf8;
     EXPECT_EQ(CompareTerminalWithTimeline(utf8), "") << utf8;
+    // The run was drawn by every way the renderer has, so the emulator judged
+    // each: rows inserted (drop-ins) and deleted (the closing rise), inside a
+    // scroll region too, clears, erased runs, the bottom-right insert.
+    const std::string& sent = HeadlessTerminalBytes();
+    for (const char* way : {"\x1b\\[[0-9]*L", "\x1b\\[[0-9]*M", "\x1b\\[[0-9]+;[0-9]+r",
+                            "\x1b\\[2J", "\x1b\\[K", "\x1b\\[[0-9]*X", "\x1b\\[@"})
+      EXPECT_TRUE(std::regex_search(sent, std::regex(way))) << way << " " << utf8;
   }
   std::filesystem::current_path(home);
   std::filesystem::remove_all(directory);

@@ -43,7 +43,7 @@ std::string DescribeCell(int row, int column, const char* what, long expected, l
          " expected " + std::to_string(expected) + ", terminal has " + std::to_string(seen);
 }
 
-std::string CompareFrame(Emulator& emulator, const HeadlessFrame& frame, bool utf8) {
+std::string CompareFrame(Emulator& emulator, const HeadlessFrame& frame, bool utf8, bool last) {
   for (int row = 0; row < ScreenRows; ++row) {
     for (int column = 0; column < ScreenColumns; ++column) {
       const ScreenCell cell = frame.cells[row * ScreenColumns + column];
@@ -62,20 +62,35 @@ std::string CompareFrame(Emulator& emulator, const HeadlessFrame& frame, bool ut
       if (foreground >= 0 && foreground < 8 && seen.attrs.bold) foreground += 8;
       if (foreground >= 0) foreground = AnsiToPc[foreground & 7] + (foreground & 8);
       const int background = ColourIndex(seen.bg) >= 0 ? AnsiToPc[ColourIndex(seen.bg) & 7] : -1;
-      if (foreground != (cell.attribute & 0x0F))
+      // A blank's foreground does not show.
+      const bool blank = cell.character == ' ' || cell.character == 0;
+      if (!blank && foreground != (cell.attribute & 0x0F))
         return DescribeCell(row, column, "foreground", cell.attribute & 0x0F, foreground);
       if (background != ((cell.attribute >> 4) & 7))
         return DescribeCell(row, column, "background", (cell.attribute >> 4) & 7, background);
     }
   }
+  if (emulator.cursorVisible != frame.cursorVisible) return "cursor visibility differs";
+  // A hidden cursor may stand anywhere while drawing goes on; at the end it
+  // stands where the model has it.
+  if (!frame.cursorVisible && !last) return "";
   VTermPos cursor;
   vterm_state_get_cursorpos(vterm_obtain_state(emulator.vt), &cursor);
   if (cursor.row != frame.cursorY - 1 || cursor.col != frame.cursorX - 1)
     return "cursor expected at (" + std::to_string(frame.cursorX) + ", " +
            std::to_string(frame.cursorY) + "), terminal has (" + std::to_string(cursor.col + 1) +
            ", " + std::to_string(cursor.row + 1) + ")";
-  if (emulator.cursorVisible != frame.cursorVisible) return "cursor visibility differs";
   return "";
+}
+
+// No scroll region is left behind: a line feed on the last row scrolls the
+// whole screen, so a mark on row 2 reaches row 1.
+std::string CheckWholeScreenScrolls(Emulator& emulator) {
+  const std::string probe = "\x1b[H1\x1b[2H2\x1b[25H\n";
+  vterm_input_write(emulator.vt, probe.data(), probe.size());
+  VTermScreenCell seen;
+  vterm_screen_get_cell(emulator.screen, VTermPos{0, 0}, &seen);
+  return seen.chars[0] == '2' ? "" : "a scroll region is left set";
 }
 
 }  // namespace
@@ -93,11 +108,12 @@ std::string CompareTerminalWithTimeline(bool utf8) {
   const std::string& bytes = HeadlessTerminalBytes();
   size_t fed = 0;
   std::string verdict;
-  int index = 0;
-  for (const HeadlessFrame& frame : HeadlessTimeline()) {
+  const std::vector<HeadlessFrame>& timeline = HeadlessTimeline();
+  size_t index = 0;
+  for (const HeadlessFrame& frame : timeline) {
     vterm_input_write(emulator.vt, bytes.data() + fed, frame.terminalBytesEnd - fed);
     fed = frame.terminalBytesEnd;
-    verdict = CompareFrame(emulator, frame, utf8);
+    verdict = CompareFrame(emulator, frame, utf8, index + 1 == timeline.size());
     if (!verdict.empty()) {
       verdict = "frame " + std::to_string(index) + " at " + std::to_string(frame.atMs) +
                 " ms: " + verdict;
@@ -105,6 +121,7 @@ std::string CompareTerminalWithTimeline(bool utf8) {
     }
     ++index;
   }
+  if (verdict.empty()) verdict = CheckWholeScreenScrolls(emulator);
   vterm_free(emulator.vt);
   return verdict;
 }
