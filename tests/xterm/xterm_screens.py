@@ -8,10 +8,12 @@ an X display of its own (Xvfb -displayfd), so runs can go in parallel. Keys
 go in through the X server's test extension as a user's would (xdotool). At
 each moment below the program waits at a key prompt with a known screen,
 computed by the program's own model: zym_screen --run KEYS --at MS writes that
-screen as 80 x 25 character and attribute bytes.
+screen as 80 x 25 character and attribute bytes. Each screen is reached from
+the main menu, which is judged again after it.
 
 The test waits until the window shows the model's picture (every cell with
-visible ink has a lit pixel), then takes a screenshot of the window and fails
+visible ink has a lit pixel, and the screen before has gone from the cells
+that are now black), then takes a screenshot of the window and fails
 when any pixel of a black cell is not black. A black cell holds nothing
 visible: a blank (0x20, 0x00, 0xFF) on background 0, or any character in
 black on black. The one allowance is the glyph's own overhang: xterm draws a
@@ -41,6 +43,7 @@ BLANKS = (0x00, 0x20, 0xFF)
 # key names), the same key as zym_screen types it, and a virtual time well
 # into the prompt that ends the screen.
 MOMENTS = [
+    ("help", "F1", r"\eOP", 8000),
     ("about", "alt+a", r"\ea", 8000),
     ("hidden", "nobreakspace", r"\xc2\xa0", 8000),
     ("closing", "minus", "-", 8000),
@@ -107,7 +110,7 @@ class Display:
         read_end, write_end = os.pipe()
         self.processes.append(subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp"], pass_fds=[write_end], stdout=subprocess.DEVNULL,
+             "-nolisten", "tcp", "-noreset"], pass_fds=[write_end], stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL))
         os.close(write_end)
         number = self.read_display_number(read_end)
@@ -121,8 +124,14 @@ class Display:
             ["xterm", "-fa", "DejaVu Sans Mono", "-fs", "11", "-geometry", "%dx%d" % (COLUMNS, ROWS),
              "-b", str(BORDER), "-title", title, "-e", "sh", "-c", command, "sh", self.directory,
              zymapp], env=self.environment, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL))
-        self.window = wait_until("the xterm window", lambda: self.text_area(title))
+            stderr=open(os.path.join(self.directory, "xterm.err"), "wb")))
+        try:
+            self.window = wait_until("the xterm window", lambda: self.text_area(title))
+        except Failed as failure:
+            with open(os.path.join(self.directory, "xterm.err"), errors="replace") as f:
+                raise Failed("%s (xterm %s; it said: %r)" % (
+                    failure, "running" if self.processes[-1].poll() is None else "ended",
+                    f.read()[-500:])) from None
         info = self.run("xwininfo", "-id", self.window)
         width = int(info.split("Width:")[1].split()[0])
         height = int(info.split("Height:")[1].split()[0])
@@ -131,6 +140,15 @@ class Display:
         self.cell_width = (width - 2 * BORDER) // COLUMNS
         self.cell_height = (height - 2 * BORDER) // ROWS
         self.run("xdotool", "windowfocus", "--sync", self.window)
+        # xdotool types a key missing from the keyboard map through a keycode
+        # it maps for the moment and maps back at once, which xterm may read
+        # only after the change back: such keys get a keycode of their own.
+        keysyms = self.run("xmodmap", "-pke")
+        free = [line.split()[1] for line in keysyms.splitlines() if line.rstrip().endswith("=")]
+        for key in sorted({key for _, key, _, _ in MOMENTS if "+" not in key}):
+            if (" %s " % key) not in keysyms + " ":
+                expect(free, "no free keycode for %s" % key)
+                self.run("xmodmap", "-e", "keycode %s = %s" % (free.pop(), key))
 
     def text_area(self, title):
         """The id of the xterm's text area, the one child of its top-level
@@ -217,6 +235,11 @@ class Screen:
         return [i for i, cell in enumerate(cells) if has_ink(cell) and
                 not any(p != b"\0\0\0" for _, _, p in self.cell_pixels(i))]
 
+    def lit_inside(self, indexes):
+        """The cells among `indexes` with a lit pixel away from their edges."""
+        return [i for i in indexes if any(p != b"\0\0\0" for _, _, p in
+                                          self.cell_pixels(i, OVERHANG, OVERHANG))]
+
     def stray_pixels(self, cells):
         """Lit pixels in the model's black cells: (row, column, x, y, RGB)."""
         stray = []
@@ -232,18 +255,29 @@ class Screen:
         return stray
 
 
-def wait_for_picture(display, cells, what):
-    """The first screenshot, taken twice in a row, that shows every inked cell."""
+def wait_for_picture(display, cells, what, before=None):
+    """The first screenshot, taken twice in a row, that shows every inked cell
+    of `cells` and no longer shows the ink of the screen `before` where
+    `cells` is black (the cells' inner pixels: an edge may keep a mark, which
+    the check is there to find)."""
+    gone = [i for i, cell in enumerate(cells) if before and is_black(cell) and has_ink(before[i])]
+
     def shown():
         screen = Screen(display, display.screenshot())
-        return screen if not screen.unlit_ink(cells) else None
+        if screen.unlit_ink(cells) or screen.lit_inside(gone):
+            return None
+        return screen
 
     try:
         wait_until(what, shown)
     except Failed:
-        unlit = Screen(display, display.screenshot()).unlit_ink(cells)
-        raise Failed("waited %ds for %s; cells still dark (row, column): %s" % (
-            WAIT_SECONDS, what, [(i // COLUMNS + 1, i % COLUMNS + 1) for i in unlit[:20]]))
+        screen = Screen(display, display.screenshot())
+
+        def places(indexes):
+            return [(i // COLUMNS + 1, i % COLUMNS + 1) for i in indexes[:12]]
+
+        raise Failed("waited %ds for %s; (row, column) still dark: %s; still lit: %s" % (
+            WAIT_SECONDS, what, places(screen.unlit_ink(cells)), places(screen.lit_inside(gone))))
     # The frame that completed the picture may still be clearing cells after it.
     time.sleep(0.3)
     return wait_until(what, shown)
@@ -271,21 +305,26 @@ def main():
     try:
         menu = model(zym_screen, directory, *MENU_MODEL)
         display.start(zymapp)
+
+        def judge(what, cells, before):
+            screen = wait_for_picture(display, cells, what, before)
+            if keep:
+                name = what.replace(" ", "-") + ".ppm"
+                with open(os.path.join(keep, name), "wb") as f:
+                    f.write(b"P6 %d %d 255\n" % (screen.width, screen.height) + screen.pixels)
+            stray = screen.stray_pixels(cells)
+            if stray:
+                failures.append("%s: %d lit pixels in black cells\n%s" % (
+                    what, len(stray), describe(stray)))
+
         wait_for_picture(display, menu, "the main menu")
         for name, key, typed, at_ms in MOMENTS:
             cells = model(zym_screen, directory, typed, at_ms)
             display.key(key)
-            screen = wait_for_picture(display, cells, "the %s screen at its prompt" % name)
-            if keep:
-                with open(os.path.join(keep, name + ".ppm"), "wb") as f:
-                    f.write(b"P6 %d %d 255\n" % (screen.width, screen.height) + screen.pixels)
-            stray = screen.stray_pixels(cells)
-            if stray:
-                failures.append("the %s screen: %d lit pixels in black cells\n%s" % (
-                    name, len(stray), describe(stray)))
+            judge("the %s screen" % name, cells, menu)
             display.key("k")
             if name != "closing":
-                wait_for_picture(display, menu, "the main menu after the %s screen" % name)
+                judge("the main menu after the %s screen" % name, menu, cells)
         code = display.exit_code()
         expect(code == "0", "zymapp ended with %s" % code)
         expect(not failures, "\n".join(failures))
@@ -295,7 +334,8 @@ def main():
     finally:
         display.close()
         shutil.rmtree(directory, ignore_errors=True)
-    print("passed: the about, hidden and closing screens show black wherever the model is black")
+    print("passed: the help, about, hidden and closing screens and the menu after each show "
+          "black wherever the model is black")
     return 0
 
 
