@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
 need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libncurses-dev tmux \
+  mandoc man-db dpkg-dev file lintian \
   xvfb xterm xdotool x11-utils x11-xserver-utils imagemagick fonts-dejavu-core
 
 build=build/release

@@ -22,5 +22,5 @@ list(APPEND CORE_SOURCES ${PICTURES_GENERATED})
 
 # zym_screen: draws built-in pictures, picture sources or crunched stream
 # files into a .BIN screen (see tools/bin2png.py for PNG and .ANS).
-add_executable(zym_screen tools/zym_screen.cpp screen/platform_headless.cpp)
-target_link_libraries(zym_screen PRIVATE zym_art zym_core)
+add_executable(zym_screen tools/zym_screen.cpp)
+target_link_libraries(zym_screen PRIVATE zym_art zym_headless)

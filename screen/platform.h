@@ -2,7 +2,8 @@
 // implement these functions and the build links one of them:
 //   platform_tty.cpp       the real terminal, clock, keyboard lights
 //   platform_headless.cpp  an in-memory terminal, scripted input and a
-//                          virtual clock, for tests (see tests/headless.h)
+//                          virtual clock, for tests and tools (see
+//                          platform_headless.h)
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,13 @@
 // The headless platform: the program over an in-memory terminal, with input
 // bytes scripted at virtual times and a virtual clock that only sleeps and
 // waits for input move. Every terminal update records a frame of the model.
+#include "screen/platform_headless.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
 
-#include "app/startup.h"
-#include "app/state.h"
-#include "screen/display.h"
 #include "screen/platform.h"
-#include "tests/headless.h"
 
 namespace {
 
@@ -100,16 +98,12 @@ void PlatformShowKeyboardLights(uint8_t status) {
 
 void PlatformExit(int code) { throw HeadlessExit{code}; }
 
-// ---------------------------------------------------------------- test control
+// ---------------------------------------------------------------- its controls
 
-void HeadlessReset(const HeadlessOptions& options) {
+void HeadlessPlatformReset(const HeadlessOptions& options) {
   Headless = HeadlessRecord{};
   Headless.options = options;
   Headless.keyboardStatus = options.keyboardStatus;
-  ClearProgramState();
-  ConsoleSetUp();
-  KeyboardLightSetUp();
-  DetectDisplayAdapter();
 }
 
 void HeadlessType(std::string_view bytes) { HeadlessTypeAt(Headless.nowMs, bytes); }
@@ -122,28 +116,8 @@ void HeadlessResize() { Headless.resized = true; }
 
 uint32_t HeadlessNow() { return Headless.nowMs; }
 
-int HeadlessRunProgram(const std::vector<std::string>& arguments) {
-  std::vector<std::string> words = {"zymapp"};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const std::optional<int> code =
-      HeadlessCall([&] { ZymMain(static_cast<int>(words.size()), argv.data()); });
-  return code.value_or(-1);
-}
-
 const std::vector<HeadlessFrame>& HeadlessTimeline() { return Headless.timeline; }
 const std::string& HeadlessTerminalBytes() { return Headless.terminalBytes; }
 const std::string& HeadlessStdout() { return Headless.standardOutput; }
 const std::string& HeadlessStderr() { return Headless.standardError; }
 const std::vector<HeadlessLights>& HeadlessLightLog() { return Headless.lights; }
-
-std::string ScreenText(int x, int y, int length) {
-  std::string text;
-  for (int index = 0; index < length; ++index)
-    text += static_cast<char>(Console.cells[(y - 1) * ScreenColumns + (x - 1) + index].character);
-  return text;
-}
-
-ScreenCell ScreenAt(int x, int y) { return Console.cells[(y - 1) * ScreenColumns + (x - 1)]; }

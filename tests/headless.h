@@ -1,85 +1,24 @@
-// Runs the program, or any part of it, over the headless platform: an
-// in-memory terminal, input bytes scripted at virtual times, and a virtual
-// clock that only DelayMs and waits for input move. Every PresentScreen that
-// changes what the terminal shows records a frame, so a test can read what the
-// screen held from when to when.
+// What the tests add to the headless harness (harness/headless_run.h): the
+// key sequences a terminal sends, and reading the model as it stands now.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "harness/headless_run.h"
 #include "screen/console.h"
 
-// Thrown by PlatformExit on the headless platform.
-struct HeadlessExit {
-  int code;
-};
-
-struct HeadlessFrame {
-  uint32_t atMs;                      // virtual time the frame was presented
-  ScreenCell cells[ScreenCellCount];  // the model as presented
-  int cursorX, cursorY;               // 1-based
-  bool cursorVisible;
-  size_t terminalBytesEnd;  // HeadlessTerminalBytes().size() after it
-};
-
-struct HeadlessOptions {
-  bool utf8 = true;               // the terminal's encoding
-  bool stdoutIsTerminal = false;  // colours inline on standard output
-  int columns = 80, rows = 25;    // the terminal's size
-  uint8_t videoMode = 3;
-  uint8_t keyboardStatus = 0;        // lock states at start
-  uint32_t timeOfDayHundredths = 0;  // the clock the slogan is seeded from
-};
-
-// Fresh platform (clock at 0, no input, nothing written), then the set-up
-// steps of start-up: program state cleared, console, lights, display.
-void HeadlessReset(const HeadlessOptions& options = {});
-
-// Input bytes that arrive at virtual time `atMs` (default: now).
-void HeadlessType(std::string_view bytes);
-void HeadlessTypeAt(uint32_t atMs, std::string_view bytes);
-
-// The virtual clock. Once every typed byte has been read, input is at its
-// end: a program still waiting for a key then stops (exit code 1).
-uint32_t HeadlessNow();
-
-// The terminal's size changes: the next update redraws it in full.
-void HeadlessResize();
-
-// Runs `body` as the program would, catching its end. Returns the exit code,
-// or nothing when `body` returned by itself.
-template <typename Body>
-std::optional<int> HeadlessCall(Body body) {
-  try {
-    body();
-  } catch (const HeadlessExit& exit) {
-    return exit.code;
-  }
-  return std::nullopt;
+// The text of `length` cells from (x, y), and one cell.
+inline std::string ScreenText(int x, int y, int length) {
+  std::string text;
+  for (int index = 0; index < length; ++index)
+    text += static_cast<char>(Console.cells[(y - 1) * ScreenColumns + (x - 1) + index].character);
+  return text;
 }
 
-// The whole program with command-line arguments (without the program name).
-int HeadlessRunProgram(const std::vector<std::string>& arguments);
-
-const std::vector<HeadlessFrame>& HeadlessTimeline();
-const std::string& HeadlessTerminalBytes();
-const std::string& HeadlessStdout();
-const std::string& HeadlessStderr();
-
-// Every change of the lights: (virtual time, status byte shown).
-struct HeadlessLights {
-  uint32_t atMs;
-  uint8_t status;
-};
-const std::vector<HeadlessLights>& HeadlessLightLog();
-
-// Reads the model: the text of `length` cells from (x, y), and one cell.
-std::string ScreenText(int x, int y, int length);
-ScreenCell ScreenAt(int x, int y);
+inline ScreenCell ScreenAt(int x, int y) {
+  return Console.cells[(y - 1) * ScreenColumns + (x - 1)];
+}
 
 // Key byte sequences a terminal sends.
 namespace Keys {

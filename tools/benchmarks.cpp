@@ -3,10 +3,10 @@
 
 #include <vector>
 
+#include "harness/headless_run.h"
 #include "screen/console.h"
 #include "screen/crunch.h"
 #include "screen/render.h"
-#include "tests/headless.h"
 
 namespace {
 

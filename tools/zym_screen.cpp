@@ -32,10 +32,10 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/headless_run.h"
 #include "screen/console.h"
 #include "screen/crunch.h"
 #include "screen/pictures.h"
-#include "tests/headless.h"
 #include "tools/art.h"
 
 namespace {

@@ -1,0 +1,79 @@
+#!/bin/sh
+# Installs a build directory with `cmake --install` into a temporary prefix,
+# and builds the Debian package from it and unpacks that into a temporary
+# root. Checks what a user gets from the install: the program and its page
+# where man finds it; and from the package: control fields that Debian
+# accepts, a dependency for every shared library the programs load, a linted
+# manual page for every program, the copyright and changelogs, and the
+# unpacked program answering "/?" with the package's version. Lintian has
+# the last word.
+#   tests/package.sh BUILD_DIRECTORY [CMAKE CPACK]
+set -eu
+build=$1
+cmake=${2:-cmake}
+cpack=${3:-cpack}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+fail() {
+  echo "$*" >&2
+  status=1
+}
+
+# The plain install.
+"$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
+"$work/prefix/bin/zymapp" '/?' >/dev/null || fail "the installed zymapp does not run"
+[ "$(man -M "$work/prefix/share/man" -w zymapp)" = "$work/prefix/share/man/man6/zymapp.6" ] ||
+  fail "man does not find zymapp(6) under the prefix"
+
+"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; exit 1; }
+deb=$(ls "$work"/out/*.deb)
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+field() { dpkg-deb -f "$deb" "$1"; }
+
+version=$(field Version)
+dpkg --validate-version "$version" || fail "Version $version is not a Debian version"
+[ "$(field Section)" = games ] || fail "Section: $(field Section)"
+[ "$(field Description | wc -l)" -gt 3 ] || fail "no long description"
+
+# Every library a program loads comes from a package it depends on.
+depends=$(field Depends)
+for program in "$root"/usr/games/* "$root"/usr/bin/*; do
+  [ -f "$program" ] || continue
+  for library in $(ldd "$program" | sed -n 's/.*=> \(\/[^ ]*\).*/\1/p'); do
+    owner=$(dpkg -S "$library" 2>/dev/null || dpkg -S "$(realpath "$library")" 2>/dev/null) ||
+      { fail "$library: no package owns it"; continue; }
+    package=${owner%%:*}
+    echo "$depends" | tr ',' '\n' | grep -q "^ *$package\( \|$\)" ||
+      fail "$(basename "$program") loads $library of $package, which Depends ($depends) lacks"
+  done
+  # Its manual page, compressed, clean for mandoc and for man's own formatter.
+  name=$(basename "$program")
+  set -- "$(man -M "$root/usr/share/man" -w "$name")"
+  case $1 in *.gz) ;; *) fail "$name has no compressed manual page: $1"; continue ;; esac
+  mandoc -T lint -W warning "$1" || fail "$1: mandoc warnings"
+  warnings=$(MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null) || fail "man cannot format $1"
+  [ -z "$warnings" ] || fail "$1: $warnings"
+done
+
+doc=$root/usr/share/doc/zymapp
+grep -q "^Copyright: .*[0-9]\{4\} " "$doc/copyright" || fail "copyright names no holder"
+grep -qF "Permission is hereby granted" "$doc/copyright" || fail "copyright lacks the licence"
+zcat "$doc/changelog.gz" | grep -q . || fail "no changelog"
+zcat "$doc/changelog.Debian.gz" >"$work/changelog.Debian"
+[ "$(dpkg-parsechangelog -l "$work/changelog.Debian" -S Version)" = "$version" ] ||
+  fail "changelog.Debian is not about $version"
+
+# The unpacked program says the package's version: upstream U, revision R
+# as "v U - REViSiON R".
+upstream=${version%-*}
+revision=${version##*-}
+output=$("$root/usr/games/zymapp" '/?') || fail "zymapp /? failed"
+echo "$output" | grep -qx "ZYMBRAL Application Generator v $upstream - REViSiON $revision" ||
+  fail "zymapp /? printed: $output"
+
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+  fail "lintian: $(cat "$work/lintian.log")"
+exit $status
