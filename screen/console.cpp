@@ -19,6 +19,13 @@ constexpr size_t LineLimit = 126;
 KeyDecoder Decoder;
 TerminalState Terminal;
 int StreamAttribute = -1;  // colour last sent inline to standard output
+std::string InlineOutput;  // inline output not yet written: it goes at the next pause or the end
+
+void FlushInlineOutput() {
+  if (InlineOutput.empty()) return;
+  PlatformWriteStdout(InlineOutput);
+  InlineOutput.clear();
+}
 
 // ---------------------------------------------------------------- output
 
@@ -36,18 +43,20 @@ void NextRow() {
     ScrollUp();
 }
 
-// Before TakeOverScreen, console output is ordinary inline output.
 // Brings the terminal in line with the model; `end` as RenderScreen takes it.
+// Before TakeOverScreen, writes the inline output gathered so far.
 void Present(RenderEnd end) {
-  if (!Console.fullScreen) return;
+  if (!Console.fullScreen) return FlushInlineOutput();
   if (PlatformTakeResize()) Terminal.frontKnown = false;
   std::string out;
   RenderScreen(Terminal, Console, out, end);
   if (!out.empty()) PlatformWriteTerminal(out);
 }
 
+// Before TakeOverScreen, console output is ordinary inline output, gathered
+// and written in one piece at the next pause or the end.
 void StreamCharacter(uint8_t character) {
-  std::string out;
+  std::string& out = InlineOutput;
   if (PlatformStdoutIsTerminal() && StreamAttribute != Console.attribute) {
     const TerminalEncoding encoding =
         PlatformUtf8() ? TerminalEncoding::Utf8 : TerminalEncoding::Cp437;
@@ -58,7 +67,6 @@ void StreamCharacter(uint8_t character) {
     AppendGlyph(out, character, TerminalEncoding::Utf8);
   else
     out += static_cast<char>(character);
-  PlatformWriteStdout(out);
 }
 
 void PutCharacter(uint8_t character) {
@@ -139,10 +147,13 @@ void ConsoleSetUp() {
   Console.previousLine.clear();
   Decoder = NewKeyDecoder(PlatformUtf8());
   Terminal = NewTerminalState(PlatformUtf8() ? TerminalEncoding::Utf8 : TerminalEncoding::Cp437);
+  Terminal.backgroundErase = PlatformBackgroundErase();
   StreamAttribute = -1;
+  InlineOutput.clear();
 }
 
 void TakeOverScreen() {
+  FlushInlineOutput();
   std::string why;
   if (!PlatformTakeTerminal(why)) {
     PlatformWriteStderr("zymapp: " + why + "\n");
@@ -180,7 +191,7 @@ void WriteText(std::string_view text) {
 void WriteText(uint8_t character) { PutCharacter(character); }
 
 void WriteLineEnd() {
-  if (!Console.fullScreen) PlatformWriteStdout("\n");
+  if (!Console.fullScreen) InlineOutput += '\n';
   Console.cursorX = 1;
   NextRow();
 }
@@ -278,7 +289,8 @@ void RunTimeError(int code, uint16_t segment, uint16_t offset, const std::string
     WriteLineEnd();
     Present(RenderEnd::Settled);
   } else {
-    PlatformWriteStdout(std::string(report) + "\n");
+    InlineOutput += std::string(report) + "\n";
+    FlushInlineOutput();
   }
   PlatformWriteStderr("zymapp: " + what + "\n");
   PlatformExit(code);

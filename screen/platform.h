@@ -19,6 +19,11 @@ bool PlatformUtf8();
 // True when standard output is a terminal (colours are sent inline then).
 bool PlatformStdoutIsTerminal();
 
+// True when the terminal erases (clear, erase line, insert and delete line)
+// in the current background colour, as all but GNU screen without its bce
+// setting do.
+bool PlatformBackgroundErase();
+
 // Makes the terminal ours: raw mode, no signal keys, Esc for Meta. Returns
 // false with `why` filled when the terminal is smaller than 80 x 25.
 bool PlatformTakeTerminal(std::string& why);

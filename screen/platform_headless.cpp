@@ -42,6 +42,7 @@ void RecordFrame() {
 void PlatformOpen() {}
 bool PlatformUtf8() { return Headless.options.utf8; }
 bool PlatformStdoutIsTerminal() { return Headless.options.stdoutIsTerminal; }
+bool PlatformBackgroundErase() { return true; }
 
 bool PlatformTakeTerminal(std::string& why) {
   if (Headless.options.columns < ScreenColumns || Headless.options.rows < ScreenRows) {

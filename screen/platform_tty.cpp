@@ -198,6 +198,10 @@ bool PlatformUtf8() { return Tty.utf8; }
 
 bool PlatformStdoutIsTerminal() { return Tty.stdoutIsTerminal; }
 
+// GNU screen names its session in STY; its windows erase in the default
+// colours unless bce is switched on, which a program cannot ask about.
+bool PlatformBackgroundErase() { return std::getenv("STY") == nullptr; }
+
 bool PlatformTakeTerminal(std::string& why) {
   if (!Tty.stdoutIsTerminal) {
     why = "standard output is not a terminal";

@@ -90,6 +90,7 @@ TextAttribute ErasePen(const TerminalState& terminal, ScreenCell blank) {
 // that rewritten cells would be written in.
 std::string CursorMove(const TerminalState& terminal, const ScreenCell* target, int row, int column,
                        int pen) {
+  if (terminal.cursorRow == row && terminal.cursorColumn == column) return "";
   std::string best = "\x1b[";
   if (row > 0 || column > 0) AppendNumber(best, row + 1);
   if (column > 0) {
@@ -270,13 +271,30 @@ int DrawStep(TerminalState& terminal, const ScreenCell* target, const bool* dirt
   const int count = end - index;
   const int eraseLength = end == rowEnd || count == 1 ? 3 : count < 10 ? 4 : 5;
   const bool moreAfter = std::find(dirty + end, dirty + rowEnd, true) != dirty + rowEnd;
-  if (end == rowEnd || eraseLength + (moreAfter ? 3 : 0) < lastDirty - index + 1) {
+  if (terminal.backgroundErase &&
+      (end == rowEnd || eraseLength + (moreAfter ? 3 : 0) < lastDirty - index + 1)) {
     EraseRun(terminal, target, index, end, out);
     return end;
   }
-  // Short: blanks written, through the clean ones between.
-  for (int at = index; at <= lastDirty; ++at) DrawCell(terminal, target, at, out);
+  // Short: blanks written, through the clean ones between where erasing
+  // would fill in the terminal's own colours.
+  for (int at = index; at <= lastDirty; ++at)
+    if (dirty[at] || terminal.backgroundErase) DrawCell(terminal, target, at, out);
   return lastDirty + 1;
+}
+
+// The plain diff of the dirty cells from `first` to `last`; returns the index
+// to go on from.
+int DrawLeftToRight(TerminalState& terminal, const ScreenCell* target, const bool* dirty, int first,
+                    int last, std::string& out) {
+  int index = first;
+  while (index <= last) {
+    if (dirty[index])
+      index = DrawStep(terminal, target, dirty, index, out);
+    else
+      ++index;
+  }
+  return index;
 }
 
 // What drawing a stretch of one row may change, kept so that another way of
@@ -306,7 +324,7 @@ void GoBack(TerminalState& terminal, const Checkpoint& kept) {
 
 constexpr int SegmentSpan = 16;  // cells a stretch drawn by passes may cover
 constexpr int SegmentGap = 4;    // clean cells it may hold between two dirty ones
-constexpr int MaxPasses = 4;
+constexpr int MaxPasses = 3;
 
 // The stretch of dirty cells from `index`: its last dirty cell.
 int SegmentEnd(const bool* dirty, int index) {
@@ -393,21 +411,12 @@ int DrawSegment(TerminalState& terminal, const ScreenCell* target, const bool* d
     if (passes > MaxPasses) break;
     pens[passes++] = target[at].attribute;
   }
+  if (passes < 2 || passes > MaxPasses)
+    return DrawLeftToRight(terminal, target, dirty, first, last, out);
   Checkpoint kept;
   Keep(terminal, first, kept);
   std::string best;
-  int index = first;
-  while (index <= last) {
-    if (dirty[index])
-      index = DrawStep(terminal, target, dirty, index, best);
-    else
-      ++index;
-  }
-  int next = index;
-  if (passes < 2 || passes > MaxPasses) {
-    out += best;
-    return next;
-  }
+  int next = DrawLeftToRight(terminal, target, dirty, first, last, best);
   Checkpoint plain;
   Keep(terminal, first, plain);
   std::sort(pens, pens + passes);
@@ -452,9 +461,19 @@ void DrawCells(TerminalState& terminal, const ScreenCell* target, bool inPasses,
 
 // The clear: ED in the colours of the most common blank of `target`, the
 // cursor home first (ANSI-BBS terminals home it with the clear).
+// A terminal that erases in its default colours is cleared in them, and then
+// every cell is drawn.
 void ClearFirst(TerminalState& terminal, const ScreenCell* target, ScreenCell blank,
                 std::string& out) {
   MoveTo(terminal, target, 0, 0, out);
+  if (!terminal.backgroundErase) {
+    out += "\x1b[0m\x1b[2J";
+    terminal.sgr = -1;
+    for (int index = 0; index < ScreenCellCount; ++index)
+      terminal.front[index] = {static_cast<uint8_t>(target[index].character ^ 1),
+                               target[index].attribute};  // shows something else
+    return;
+  }
   SetPen(terminal, ErasePen(terminal, blank), out);
   out += "\x1b[2J";
   Erased(terminal, target, 0, ScreenCellCount);
@@ -611,6 +630,7 @@ size_t PlainCost(const TerminalState& terminal, const ScreenCell* cells, const O
 TerminalState NewTerminalState(TerminalEncoding encoding) {
   TerminalState terminal{};
   terminal.frontKnown = false;
+  terminal.backgroundErase = true;
   terminal.encoding = encoding;
   terminal.sgr = -1;
   terminal.cursorRow = terminal.cursorColumn = -1;
@@ -673,9 +693,13 @@ void RenderScreen(TerminalState& terminal, const ConsoleState& console, std::str
   // the terminal; the cheapest is drawn for real, short stretches in passes
   // where that is shorter. A clear is only worth pricing when the diff costs
   // more than the glyphs it would have to write again; a row move when the
-  // diff is more than a few cells.
+  // diff is more than a few cells. Neither where erased cells take the
+  // terminal's default colours.
   Opening best = {terminal.frontKnown ? Opening::Diff : Opening::Clear, {}};
-  if (terminal.frontKnown) {
+  int changed = 0;
+  for (int index = 0; index < ScreenCellCount; ++index)
+    changed += terminal.front[index] == cells[index] ? 0 : 1;
+  if (terminal.frontKnown && terminal.backgroundErase && changed > ScreenColumns / 4) {
     const size_t diff = PlainCost(terminal, cells, best);
     size_t bestCost = diff;
     int blanks = 0;

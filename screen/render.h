@@ -32,6 +32,9 @@ enum class TerminalEncoding { Utf8, Cp437 };
 struct TerminalState {
   ScreenCell front[ScreenCellCount];  // the cells as the terminal shows them
   bool frontKnown;                    // false: the next render redraws in full
+  bool backgroundErase;               // erased cells take the pen's background (not
+                                      // GNU screen without bce): clears, erases and row
+                                      // moves are used only then
   TerminalEncoding encoding;
   int sgr;                      // attribute the terminal writes in
   int cursorRow, cursorColumn;  // 0-based

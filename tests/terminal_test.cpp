@@ -238,6 +238,44 @@ TEST(RenderTest, AMovingHighlightIsDrawnInPassesOfOnePen) {
   EXPECT_EQ(Update(before, after), "\x1b[2CCDE\x1b[97m\b\bD\x1b[90m\rAB");
 }
 
+// GNU screen without bce erases in its default colours: there nothing but
+// the first clear erases, and every cell is written in its own colours.
+TEST(RenderTest, WhereErasingTakesDefaultColoursEveryCellIsWritten) {
+  VTerm* vt = vterm_new(25, 80);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  TerminalState terminal = NewTerminalState(TerminalEncoding::Utf8);
+  terminal.backgroundErase = false;
+  ConsoleState letters = BlankConsole();
+  for (int row = 0; row < 25; ++row) WriteRow(letters, row, Letters(row).substr(0, 79), 0x1E);
+  ConsoleState moved = BlankConsole();
+  for (int row = 1; row < 25; ++row) WriteRow(moved, row, Letters(row - 1).substr(0, 79), 0x1E);
+  ConsoleState blue = BlankConsole();
+  for (ScreenCell& cell : blue.cells) cell = {' ', 0x17};
+  blue.cells[ScreenCellCount - 1] = letters.cells[ScreenCellCount - 1];
+  int step = 0;
+  for (const ConsoleState* console : {&letters, &moved, &blue, &letters}) {
+    std::string out;
+    RenderScreen(terminal, *console, out);
+    vterm_input_write(vt, out.data(), out.size());
+    if (step++ == 0)
+      EXPECT_EQ(out.find("\x1b[0m\x1b[2J"), 9u);  // after the hide and the cursor home
+    else
+      EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[[0-9;]*[JKXLMr]"))) << step;
+    for (int index = 0; index < ScreenCellCount; ++index) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(screen, VTermPos{index / 80, index % 80}, &cell);
+      const ScreenCell wanted = console->cells[index];
+      const uint32_t glyph = cell.chars[0] == 0 ? ' ' : cell.chars[0];
+      ASSERT_EQ(glyph, wanted.character) << step << " " << index;
+      ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.bg)) << step << " " << index;
+      ASSERT_EQ(cell.bg.indexed.idx, wanted.attribute >> 4 == 1 ? 4 : 0) << step << " " << index;
+    }
+  }
+  vterm_free(vt);
+}
+
 // On a terminal wider than 80 columns the insert that fills the bottom-right
 // cell shifts the rest of the row: what lies beyond column 80 must stay blank.
 TEST(RenderTest, TheBottomRightCellLeavesAWiderTerminalBlankBeyondColumn80) {
@@ -351,6 +389,9 @@ TEST(TerminalFidelityTest, InlineOutputBeforeTakeOverGoesToStandardOutput) {
   WriteLineEnd();
   WriteText("v1");
   WriteLineEnd();
+  // Gathered, and written in one piece at the next pause (or the end).
+  EXPECT_EQ(HeadlessStdout(), "");
+  DelayMs(0);
   EXPECT_EQ(HeadlessStdout(), "\n\x1b[0;36;40mv1\n");
   EXPECT_TRUE(HeadlessTerminalBytes().empty());
 }

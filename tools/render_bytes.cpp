@@ -91,8 +91,7 @@ size_t OurBytes(const Run& run, const Animation& animation, TerminalEncoding enc
                 double& longestUs) {
   TerminalState terminal = NewTerminalState(encoding);
   std::string out;
-  if (animation.first > 0)
-    RenderScreen(terminal, ConsoleOf(run.frames[animation.first - 1]), out);
+  if (animation.first > 0) RenderScreen(terminal, ConsoleOf(run.frames[animation.first - 1]), out);
   size_t bytes = 0;
   for (size_t index = animation.first; index < animation.first + animation.count; ++index) {
     const ConsoleState console = ConsoleOf(run.frames[index]);
@@ -152,8 +151,8 @@ void CursesShow(const HeadlessFrame& frame) {
     const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.character)), 0};
     cchar_t wide;
     const int pair = 1 + (cell.attribute & 0x0F) + 16 * ((cell.attribute >> 4) & 7);
-    setcchar(&wide, glyph, (cell.attribute & 0x80) ? A_BLINK : A_NORMAL,
-             static_cast<short>(pair), nullptr);
+    setcchar(&wide, glyph, (cell.attribute & 0x80) ? A_BLINK : A_NORMAL, static_cast<short>(pair),
+             nullptr);
     mvadd_wch(index / ScreenColumns, index % ScreenColumns, &wide);
   }
   curs_set(frame.cursorVisible ? 1 : 0);
@@ -178,7 +177,8 @@ size_t CursesBytes(const Run& run, const Animation& animation) {
 double PromptBytesPerSecond(const Run& run, uint32_t fromMs) {
   const size_t first = FirstFrameFrom(run, fromMs);
   const size_t end = FirstFrameFrom(run, fromMs + PromptWindowMs);
-  const size_t bytes = run.frames[end - 1].terminalBytesEnd - run.frames[first - 1].terminalBytesEnd;
+  const size_t bytes =
+      run.frames[end - 1].terminalBytesEnd - run.frames[first - 1].terminalBytesEnd;
   return static_cast<double>(bytes) * 1000.0 / PromptWindowMs;
 }
 
@@ -212,10 +212,9 @@ int main() {
     const size_t ours437 = OurBytes(cp437, animation, TerminalEncoding::Cp437, longestUs);
     const size_t theirs = CursesBytes(utf8, animation);
     // A line of 33,600 or 56,000 bit/s carries a byte in 10 bits.
-    std::printf("%-22s %6zu %10zu %10zu %10zu %7.2f %9.3f %9.3f\n", animation.name,
-                animation.count, ours, ours437, theirs,
-                static_cast<double>(ours) / static_cast<double>(theirs), ours * 10.0 / 33600,
-                ours * 10.0 / 56000);
+    std::printf("%-22s %6zu %10zu %10zu %10zu %7.2f %9.3f %9.3f\n", animation.name, animation.count,
+                ours, ours437, theirs, static_cast<double>(ours) / static_cast<double>(theirs),
+                ours * 10.0 / 33600, ours * 10.0 / 56000);
   }
   std::printf("\nShimmering prompt, 10 s of virtual time (B/s as sent by the run):\n");
   const struct {
