@@ -119,7 +119,7 @@ class Display:
         self.environment.pop("XAUTHORITY", None)
         title = "zymapp-xterm-%d" % os.getpid()
         # The exit code lands in "rc" once the program has ended.
-        command = "cd \"$1\" && \"$2\"; echo $? > rc"
+        command = "cd \"$1\" || exit; \"$2\"; echo $? > rc"
         self.processes.append(subprocess.Popen(
             ["xterm", "-fa", "DejaVu Sans Mono", "-fs", "11", "-geometry", "%dx%d" % (COLUMNS, ROWS),
              "-b", str(BORDER), "-title", title, "-e", "sh", "-c", command, "sh", self.directory,
