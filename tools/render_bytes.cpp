@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "harness/headless_run.h"
 #include "screen/console.h"
 #include "screen/cp437.h"
 #include "screen/render.h"
-#include "tests/headless.h"
 
 namespace {
 
