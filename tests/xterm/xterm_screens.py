@@ -120,15 +120,17 @@ class Display:
         title = "zymapp-xterm-%d" % os.getpid()
         # The exit code lands in "rc" once the program has ended.
         command = "cd \"$1\" || exit; \"$2\"; echo $? > rc"
-        self.processes.append(subprocess.Popen(
-            ["xterm", "-fa", "DejaVu Sans Mono", "-fs", "11", "-geometry", "%dx%d" % (COLUMNS, ROWS),
-             "-b", str(BORDER), "-title", title, "-e", "sh", "-c", command, "sh", self.directory,
-             zymapp], env=self.environment, stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(self.directory, "xterm.err"), "wb")))
+        error_path = os.path.join(self.directory, "xterm.err")
+        with open(error_path, "wb") as error_file:
+            self.processes.append(subprocess.Popen(
+                ["xterm", "-fa", "DejaVu Sans Mono", "-fs", "11",
+                 "-geometry", "%dx%d" % (COLUMNS, ROWS), "-b", str(BORDER), "-title", title,
+                 "-e", "sh", "-c", command, "sh", self.directory, zymapp],
+                env=self.environment, stdout=subprocess.DEVNULL, stderr=error_file))
         try:
             self.window = wait_until("the xterm window", lambda: self.text_area(title))
         except Failed as failure:
-            with open(os.path.join(self.directory, "xterm.err"), errors="replace") as f:
+            with open(error_path, errors="replace") as f:
                 raise Failed("%s (xterm %s; it said: %r)" % (
                     failure, "running" if self.processes[-1].poll() is None else "ended",
                     f.read()[-500:])) from None
@@ -191,8 +193,9 @@ class Display:
 
     def screenshot(self):
         """The text area's pixels: (width, height, RGB bytes)."""
-        data = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], env=self.environment,
-                              capture_output=True, check=True, timeout=WAIT_SECONDS).stdout
+        data = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
+                              env=self.environment, capture_output=True, check=True,
+                              timeout=WAIT_SECONDS).stdout
         magic, width, height, depth, pixels = data.split(maxsplit=4)
         expect(magic == b"P6" and depth == b"255", "import wrote no 8-bit PPM")
         return int(width), int(height), pixels
