@@ -276,10 +276,16 @@ int DrawStep(TerminalState& terminal, const ScreenCell* target, const bool* dirt
     EraseRun(terminal, target, index, end, out);
     return end;
   }
-  // Short: blanks written, through the clean ones between where erasing
-  // would fill in the terminal's own colours.
-  for (int at = index; at <= lastDirty; ++at)
-    if (dirty[at] || terminal.backgroundErase) DrawCell(terminal, target, at, out);
+  // Short, or no erasing: the blanks written (where the terminal erases in
+  // the pen, through the few clean ones between: a cell costs less than a
+  // move). The bottom-right cell still goes in by insert.
+  for (int at = index; at <= lastDirty; ++at) {
+    if (!dirty[at] && !terminal.backgroundErase) continue;
+    if (at == ScreenCellCount - 1)
+      PutBottomRight(terminal, target, out);
+    else
+      DrawCell(terminal, target, at, out);
+  }
   return lastDirty + 1;
 }
 

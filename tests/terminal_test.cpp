@@ -239,7 +239,9 @@ TEST(RenderTest, AMovingHighlightIsDrawnInPassesOfOnePen) {
 }
 
 // GNU screen without bce erases in its default colours: there nothing but
-// the first clear erases, and every cell is written in its own colours.
+// the first clear erases (and EL ahead of the bottom-right insert, which
+// writes both cells it erases again), and every cell is written in its own
+// colours.
 TEST(RenderTest, WhereErasingTakesDefaultColoursEveryCellIsWritten) {
   VTerm* vt = vterm_new(25, 80);
   vterm_set_utf8(vt, 1);
@@ -262,7 +264,7 @@ TEST(RenderTest, WhereErasingTakesDefaultColoursEveryCellIsWritten) {
     if (step++ == 0)
       EXPECT_EQ(out.find("\x1b[0m\x1b[2J"), 9u);  // after the hide and the cursor home
     else
-      EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[[0-9;]*[JKXLMr]"))) << step;
+      EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[[0-9;]*[JXLMr]"))) << step;
     for (int index = 0; index < ScreenCellCount; ++index) {
       VTermScreenCell cell;
       vterm_screen_get_cell(screen, VTermPos{index / 80, index % 80}, &cell);

@@ -42,13 +42,17 @@ Run RecordRun(bool utf8) {
   HeadlessOptions options;
   options.utf8 = utf8;
   HeadlessReset(options);
-  HeadlessTypeAt(DownAt, Keys::Down);
-  HeadlessTypeAt(UpAt, Keys::Up);
-  HeadlessTypeAt(HelpAt, Keys::F1);
+  // The keys as a terminal sends them: Down, Up, F1, Alt-A, then the hidden
+  // screen's code 255 (U+00A0 in UTF-8).
+  HeadlessTypeAt(DownAt, "\x1b[B");
+  HeadlessTypeAt(UpAt, "\x1b[A");
+  HeadlessTypeAt(HelpAt, "\x1bOP");
   HeadlessTypeAt(HelpEndAt, "k");
-  HeadlessTypeAt(AboutAt, Keys::AltA);
+  HeadlessTypeAt(AboutAt,
+                 "\x1b"
+                 "a");
   HeadlessTypeAt(AboutEndAt, "k");
-  HeadlessTypeAt(HiddenAt, utf8 ? Keys::Hidden : "\xff");
+  HeadlessTypeAt(HiddenAt, utf8 ? "\xc2\xa0" : "\xff");
   HeadlessTypeAt(HiddenEndAt, "k");
   HeadlessTypeAt(ClosingAt, "-");
   HeadlessTypeAt(ClosingEndAt, "k");
