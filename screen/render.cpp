@@ -331,6 +331,7 @@ void GoBack(TerminalState& terminal, const Checkpoint& kept) {
 constexpr int SegmentSpan = 16;  // cells a stretch drawn by passes may cover
 constexpr int SegmentGap = 4;    // clean cells it may hold between two dirty ones
 constexpr int MaxPasses = 3;
+constexpr int MaxLeftwardCells = 6;  // dirty cells for which leftward passes are tried too
 
 // The stretch of dirty cells from `index`: its last dirty cell.
 int SegmentEnd(const bool* dirty, int index) {
@@ -351,7 +352,8 @@ int SegmentEnd(const bool* dirty, int index) {
 // cells in three colours, as a shimmering highlight, cost a pen change per
 // pass instead of one per cell.
 void DrawInPasses(TerminalState& terminal, const ScreenCell* target, const bool* dirty, int first,
-                  int last, const TextAttribute* pens, int passes, std::string& out) {
+                  int last, const TextAttribute* pens, int passes, unsigned leftward,
+                  std::string& out) {
   int finalPass[SegmentSpan];
   for (int at = first; at <= last; ++at) {
     finalPass[at - first] = -1;
@@ -362,7 +364,9 @@ void DrawInPasses(TerminalState& terminal, const ScreenCell* target, const bool*
   for (int pass = 0; pass < passes; ++pass) {
     const TextAttribute pen = pens[pass];
     bool started = false;
-    for (int at = first; at <= last; ++at) {
+    const bool backwards = leftward & (1u << pass);
+    for (int step = 0; step <= last - first; ++step) {
+      const int at = backwards ? last - step : first + step;
       if (finalPass[at - first] != pass) continue;
       const int column = at % ScreenColumns;
       const std::string penBytes =
@@ -407,33 +411,38 @@ void DrawInPasses(TerminalState& terminal, const ScreenCell* target, const bool*
 int DrawSegment(TerminalState& terminal, const ScreenCell* target, const bool* dirty, int first,
                 int last, std::string& out) {
   TextAttribute pens[MaxPasses];
-  int passes = 0;
+  int passes = 0, cells = 0;
   for (int at = first; at <= last; ++at) {
     if (!dirty[at]) continue;
     bool shown = false;
     for (int pass = 0; pass < passes && !shown; ++pass) shown = PenShows(pens[pass], target[at]);
-    if (shown) continue;
-    if (passes == MaxPasses) passes = MaxPasses + 1;
-    if (passes > MaxPasses) break;
-    pens[passes++] = target[at].attribute;
+    ++cells;
+    if (!shown && passes == MaxPasses) {
+      passes = 0;  // too many for passes
+      break;
+    }
+    if (!shown) pens[passes++] = target[at].attribute;
   }
-  if (passes < 2 || passes > MaxPasses)
-    return DrawLeftToRight(terminal, target, dirty, first, last, out);
+  if (passes < 2) return DrawLeftToRight(terminal, target, dirty, first, last, out);
   Checkpoint kept;
   Keep(terminal, first, kept);
   std::string best;
   int next = DrawLeftToRight(terminal, target, dirty, first, last, best);
   Checkpoint plain;
   Keep(terminal, first, plain);
-  std::sort(pens, pens + passes);
+  for (int i = 1; i < passes; ++i)  // sorted, the first of the orders
+    for (int j = i; j > 0 && pens[j] < pens[j - 1]; --j) std::swap(pens[j], pens[j - 1]);
   do {
-    GoBack(terminal, kept);
-    std::string tried;
-    DrawInPasses(terminal, target, dirty, first, last, pens, passes, tried);
-    if (tried.size() < best.size()) {
-      best = tried;
-      next = last + 1;
-      Keep(terminal, first, plain);
+    const unsigned orders = cells <= MaxLeftwardCells ? 1u << passes : 1u;
+    for (unsigned leftward = 0; leftward < orders; ++leftward) {
+      GoBack(terminal, kept);
+      std::string tried;
+      DrawInPasses(terminal, target, dirty, first, last, pens, passes, leftward, tried);
+      if (tried.size() < best.size()) {
+        best = tried;
+        next = last + 1;
+        Keep(terminal, first, plain);
+      }
     }
   } while (std::next_permutation(pens, pens + passes));
   GoBack(terminal, plain);
