@@ -44,16 +44,12 @@ void AppendCounted(std::string& out, int count, char final) {
 }
 
 // The SGR sequence that turns the pen `from` (-1: unknown) into `to`, empty
-// when nothing changes. Where an attribute must be switched off that only a
-// reset clears for every terminal of the encoding (bold, which is bright in
-// code page 437, and blink there), the sequence starts with 0 and gives
-// everything; otherwise it is the change alone.
+// when nothing changes: the change alone. Switching bold (bright in code page
+// 437) or blink off is 22 or 25, which every terminal served takes, ANSI-BBS
+// terminals included; a reset would resend all three colours.
 std::string ColourChange(int from, TextAttribute to, TerminalEncoding encoding) {
   if (from == to) return "";
   if (from < 0) return ColourSequence(to, encoding);
-  const bool brightOff = (from & 0x08) && !(to & 0x08), blinkOff = (from & 0x80) && !(to & 0x80);
-  if (encoding == TerminalEncoding::Cp437 && (brightOff || blinkOff))
-    return ColourSequence(to, encoding);
   return ColourChangeSequence(static_cast<TextAttribute>(from), to, encoding);
 }
 

@@ -9,9 +9,9 @@
 //   ESC[nA ESC[nB ESC[nC ESC[nD     cursor up, down, right, left (n left out for 1)
 //   CR, LF, BS                      column 1, one row down (never on row 25), one left
 //   ESC[...m                        colours (SGR) as deltas: 30-37 / 90-97 foreground,
-//                                   40-47 background, 5 / 25 blink; in code page 437
-//                                   bright is bold (1), and switching bold or blink
-//                                   off starts again from ESC[0;...m
+//                                   40-47 background, 5 / 25 blink on / off; in code
+//                                   page 437 bright is bold, 1 / 22 on / off; a
+//                                   pen not known yet is set whole from ESC[0;...m
 //   ESC[2J                          clear (ED), in the blank's colours, cursor home first
 //   ESC[K, ESC[nX                   erase to end of line (EL), erase n cells (ECH)
 //   ESC[t;br ... ESC[r              scroll region (DECSTBM) around every row move, reset at

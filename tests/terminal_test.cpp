@@ -178,12 +178,13 @@ TEST(RenderTest, ColoursChangeByDeltas) {
       {0x07, 0x87, TerminalEncoding::Utf8, "\x1b[5mA"},
       {0x87, 0x07, TerminalEncoding::Utf8, "\x1b[25mA"},
       {0x07, 0x0F, TerminalEncoding::Cp437, "\x1b[1mA"},
-      {0x0F, 0x07, TerminalEncoding::Cp437, "\x1b[0;37;40mA"},
+      {0x0F, 0x07, TerminalEncoding::Cp437, "\x1b[22mA"},
       {0x08, 0x0F, TerminalEncoding::Cp437, "\x1b[37mA"},
       {0x07, 0x08, TerminalEncoding::Cp437, "\x1b[1;30mA"},
       {0x0C, 0x1E, TerminalEncoding::Cp437, "\x1b[33;44mA"},
-      {0x0C, 0x16, TerminalEncoding::Cp437, "\x1b[0;33;44mA"},
-      {0x87, 0x07, TerminalEncoding::Cp437, "\x1b[0;37;40mA"},
+      {0x0C, 0x16, TerminalEncoding::Cp437, "\x1b[22;33;44mA"},
+      {0x87, 0x07, TerminalEncoding::Cp437, "\x1b[25mA"},
+      {0x8F, 0x07, TerminalEncoding::Cp437, "\x1b[22;25mA"},
   };
   for (const Case& c : cases) {
     ConsoleState before = BlankConsole();
