@@ -212,6 +212,17 @@ bool PenShows(int pen, ScreenCell cell) {
          (pen >= 0 && IsBlank(cell) && Background(pen) == Background(cell.attribute));
 }
 
+// Writes `target[index]` in `pen` once the bytes that place the cursor at
+// (row, column) and set the pen have been sent: the terminal's state follows.
+void PutPlaced(TerminalState& terminal, const ScreenCell* target, int index, int row, int column,
+               TextAttribute pen, std::string& out) {
+  terminal.sgr = pen;
+  terminal.cursorRow = row;
+  terminal.cursorColumn = column;
+  PutGlyph(terminal, index, {target[index].character, pen}, out);
+  terminal.front[index] = target[index];
+}
+
 // Writes `cell` at `index`, the cursor moved there first and the pen set, in
 // whichever order is shorter (a move may rewrite cells in the new pen).
 void DrawCell(TerminalState& terminal, const ScreenCell* target, int index, std::string& out) {
@@ -223,11 +234,7 @@ void DrawCell(TerminalState& terminal, const ScreenCell* target, int index, std:
   const std::string penBytes = ColourChange(terminal.sgr, pen, terminal.encoding);
   const std::string afterPen = CursorMove(terminal, target, row, column, pen);
   out += moveFirst.size() <= afterPen.size() ? moveFirst + penBytes : penBytes + afterPen;
-  terminal.sgr = pen;
-  terminal.cursorRow = row;
-  terminal.cursorColumn = column;
-  PutGlyph(terminal, index, {target[index].character, pen}, out);
-  terminal.front[index] = target[index];
+  PutPlaced(terminal, target, index, row, column, pen, out);
 }
 
 // One step of the plain left-to-right diff at the dirty cell `index`: the
@@ -378,11 +385,7 @@ void DrawInPasses(TerminalState& terminal, const ScreenCell* target, const bool*
       }
       out += best;
       started = true;
-      terminal.sgr = pen;
-      terminal.cursorRow = row;
-      terminal.cursorColumn = column;
-      PutGlyph(terminal, at, {target[at].character, pen}, out);
-      terminal.front[at] = target[at];
+      PutPlaced(terminal, target, at, row, column, pen, out);
     }
   }
 }
