@@ -19,6 +19,7 @@ constexpr size_t LineLimit = 126;
 KeyDecoder Decoder;
 TerminalState Terminal;
 std::string UpdateBytes;  // the update being sent; kept, so its buffer is not made anew each time
+ScreenCell Presented[ScreenCellCount];  // the model as the last update left it
 // The colour inline output on standard output is in. It starts as the
 // model's own start, which stands for the terminal's colours as they are.
 TextAttribute StreamAttribute = DefaultAttribute;
@@ -56,7 +57,12 @@ void Present(RenderEnd end) {
     Terminal = NewTerminalState(Terminal.encoding, Terminal.backgroundErase);
   UpdateBytes.clear();
   RenderScreen(Terminal, Console, UpdateBytes, end);
-  if (!UpdateBytes.empty()) PlatformWriteTerminal(UpdateBytes);
+  // A change the terminal shows no differently (a blank's foreground) sends
+  // no bytes, but is an update of the screen all the same.
+  const bool changed = std::memcmp(Presented, Console.cells, sizeof Presented) != 0;
+  if (UpdateBytes.empty() && !changed) return;
+  std::memcpy(Presented, Console.cells, sizeof Presented);
+  PlatformWriteTerminal(UpdateBytes);
 }
 
 // Before TakeOverScreen, console output is ordinary inline output, gathered

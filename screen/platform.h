@@ -28,7 +28,8 @@ bool PlatformBackgroundErase();
 // false with `why` filled when the terminal is smaller than 80 x 25.
 bool PlatformTakeTerminal(std::string& why);
 
-// Bytes for the terminal of a full-screen run.
+// Bytes for the terminal of a full-screen run, once for each update of the
+// screen (none when what changed looks the same on the terminal).
 void PlatformWriteTerminal(std::string_view bytes);
 
 // Inline output on standard output and standard error. Lines end in "\n";

@@ -189,13 +189,13 @@ void Erased(TerminalState& terminal, const ScreenCell* target, int first, int en
     terminal.front[index] = LooksAlike(erased, target[index]) ? target[index] : erased;
 }
 
-// The cells to send: those that differ, and the row neighbours of a glyph
+// The cells to send: those that look different, and the row neighbours of a glyph
 // that gives way to another character. Some terminals draw a glyph a pixel
 // or so beyond its cell; repainting the cells beside it removes what it
 // left there.
 void MarkDirty(const TerminalState& terminal, const ScreenCell* target, bool* dirty) {
   for (int index = 0; index < ScreenCellCount; ++index)
-    dirty[index] = !(terminal.front[index] == target[index]);
+    dirty[index] = !LooksAlike(terminal.front[index], target[index]);
   for (int index = 0; index < ScreenCellCount; ++index) {
     const ScreenCell shown = terminal.front[index];
     if (IsBlank(shown) || shown.character == target[index].character) continue;

@@ -67,6 +67,32 @@ TEST(RenderTest, SendsNothingWhenNothingChanged) {
   EXPECT_EQ(out, "");
 }
 
+// A blank's foreground does not show: a change of it alone is sent as
+// nothing, yet the screen was updated, so the update is still one frame.
+TEST(RenderTest, ABlankWhoseForegroundAloneChangesIsNotSent) {
+  ConsoleState before = BlankConsole();
+  WriteRow(before, 3, "A B", 0x07);
+  ConsoleState after = before;
+  after.cells[3 * 80 + 1].attribute = 0x0F;
+  EXPECT_EQ(Update(before, after), "");
+  after.cells[3 * 80 + 1].attribute = 0x1F;  // a background shows
+  EXPECT_NE(Update(before, after), "");
+
+  HeadlessReset();
+  TakeOverScreen();
+  WriteText("A B");
+  DelayMs(1);
+  const size_t frames = HeadlessTimeline().size(), bytes = HeadlessTerminalBytes().size();
+  MoveCursor(2, 1);
+  SetTextColor(15);
+  WriteText(" ");
+  MoveCursor(4, 1);  // back where it stood
+  DelayMs(1);
+  EXPECT_EQ(HeadlessTerminalBytes().size(), bytes);
+  ASSERT_EQ(HeadlessTimeline().size(), frames + 1);
+  EXPECT_EQ(HeadlessTimeline().back().cells[1].attribute & 0x0F, 15);
+}
+
 TEST(RenderTest, SendsOnlyTheChangedCellsWithTheirPositionAndColour) {
   ConsoleState console = BlankConsole();
   TerminalState terminal = Showing(console, TerminalEncoding::Utf8);
