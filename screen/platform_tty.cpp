@@ -18,6 +18,7 @@
 #include <linux/kd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -361,13 +362,17 @@ void PlatformShowKeyboardLights(uint8_t status) {
 
 // A host serving the program to callers names its socket in ZYMAPP_NOTIFY_FD:
 // the file's name and a new line go there, and one byte comes back once the
-// host has its copy. Without the variable, or with the host gone, nothing waits.
+// host has its copy. Without the variable, with a descriptor that is not a
+// socket of its own (never the terminal), or with the host gone, nothing waits.
 void PlatformFileComplete(const std::string& name) {
   const char* variable = std::getenv("ZYMAPP_NOTIFY_FD");
   if (variable == nullptr || *variable < '0' || *variable > '9') return;
   char* end = nullptr;
   const long fd = std::strtol(variable, &end, 10);
-  if (*end != '\0' || fd > 1024) return;
+  struct stat status {};
+  if (*end != '\0' || fd <= STDERR_FILENO || fd > 1024 ||
+      fstat(static_cast<int>(fd), &status) != 0 || !S_ISSOCK(status.st_mode))
+    return;
   const std::string line = name + "\n";
   if (!WriteAll(static_cast<int>(fd), line.data(), line.size())) return;
   char answer;

@@ -623,6 +623,9 @@ STARTS = {
     "input_ends": {"before": ": |"},
     "courier_file_refused_stderr_full": {"before": "2>/dev/full"},
     "courier_file_size_limit": {"before": "prlimit --fsize=32"},
+    # A host's notification variable naming the terminal: nothing is written
+    # there and nothing waits for an answer from it.
+    "courier_notify_fd_not_a_socket": {"before": "env ZYMAPP_NOTIFY_FD=2"},
     # A shell with job control, which the program is stopped to and continued from.
     "stopped_and_continued": {"interactive": True},
 }
@@ -642,6 +645,7 @@ RUNS = {
     "version_inline": run_version_inline,
     "input_ends": run_input_ends,
     "courier_file_size_limit": run_courier_file_size_limit,
+    "courier_notify_fd_not_a_socket": run_courier,
     "stopped_and_continued": run_stopped_and_continued,
 }
 
