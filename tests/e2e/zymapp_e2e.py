@@ -330,24 +330,38 @@ def choose_form(term, kind):
     term.keys("Enter")
 
 
-def fill_form(term, kind):
-    """Types every field of form `kind` at its prompt; returns the answers."""
+def type_fields(term, kind, answers, before_typing=lambda member: None):
+    """Types `answers` into every field of form `kind`, each once its prompt
+    shows (term: anything that waits, reads the screen and types, as a
+    Terminal does); returns the form's file name."""
     name, fields = FORMS[kind]
-    answers = {member: "" for member in ANSWERS}
     term.wait_text(80 - len(FORM_NAMES[kind]), 4 if kind != 3 else 5, FORM_NAMES[kind])
     for prompt, x, y, member in fields:
         visible = prompt or ""
         term.wait("field %s at (%d, %d)" % (member, x, y),
                   lambda: term.cursor()[:2] == (x, y) and term.text(9, 23, 64) == visible.ljust(64))
+        before_typing(member)
+        term.type(answers[member])
+        term.wait_text(x, y, answers[member][:80 - x + 1])
+        term.keys("Enter")
+    return name
+
+
+def fill_form(term, kind):
+    """Types every field of form `kind` at its prompt, checking the file on
+    the way; returns the file's name and the answers."""
+    name = FORMS[kind][0]
+    answers = {member: "" for member in ANSWERS}
+
+    def check(member):
         expect(term.cursor()[2], "the cursor is hidden at field " + member)
         if kind != 1 and not answers["alias"]:
             expect(term.file(name) == b"", "%s is not there and empty while the form waits" % name)
         if kind == 1:
             expect(term.file(name) is None, "DISTRO.APP made before the last field")
-        term.type(ANSWERS[member])
         answers[member] = ANSWERS[member]
-        term.wait_text(x, y, ANSWERS[member][:80 - x + 1])
-        term.keys("Enter")
+
+    type_fields(term, kind, ANSWERS, check)
     return name, answers
 
 

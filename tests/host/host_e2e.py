@@ -34,7 +34,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import zymapp_e2e as local  # noqa: E402
-from zymapp_e2e import (ANSWERS, CLOSING_PROMPT, FORM_NAMES, FORM_PROMPT, FORMS,  # noqa: E402
+from zymapp_e2e import (ANSWERS, CLOSING_PROMPT, FORM_PROMPT, FORMS,  # noqa: E402
                         RunFailed, expect, expected_file)
 
 import pyte  # noqa: E402
@@ -300,17 +300,10 @@ def connect(server, **caller):
 def fill(term, kind, answers):
     """Types `answers` into form `kind` at each prompt (term: a Caller or a
     zymapp_e2e.Terminal); returns the file the program must write."""
-    name, fields = FORMS[kind]
     given = {member: "" for member in ANSWERS}
-    term.wait_text(80 - len(FORM_NAMES[kind]), 4 if kind != 3 else 5, FORM_NAMES[kind])
-    for prompt, x, y, member in fields:
-        visible = prompt or ""
-        term.wait("field %s at (%d, %d)" % (member, x, y),
-                  lambda: term.cursor()[:2] == (x, y) and term.text(9, 23, 64) == visible.ljust(64))
-        term.type(answers[member])
+    for _, _, _, member in FORMS[kind][1]:
         given[member] = answers[member]
-        term.wait_text(x, y, answers[member][:80 - x + 1])
-        term.keys("Enter")
+    name = local.type_fields(term, kind, answers)
     term.wait_in_row(1, FORM_PROMPT)
     term.keys("k")
     local.wait_for_menu(term)
