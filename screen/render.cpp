@@ -189,16 +189,21 @@ void Erased(TerminalState& terminal, const ScreenCell* target, int first, int en
     terminal.front[index] = LooksAlike(erased, target[index]) ? target[index] : erased;
 }
 
-// The cells to send: those that look different, and the row neighbours of a glyph
-// that gives way to another character. Some terminals draw a glyph a pixel
-// or so beyond its cell; repainting the cells beside it removes what it
-// left there.
+// Whether `cell` is written in its own background colour: it shows nothing.
+bool Unseen(ScreenCell cell) { return (cell.attribute & 0x0F) == Background(cell.attribute); }
+
+// The cells to send: those that look different, and the row neighbours of a
+// glyph that gives way to another character or fades out into its
+// background. Some terminals draw a glyph a pixel or so beyond its cell, and
+// blend a new colour over what was there; repainting the cells beside it
+// removes what it left there.
 void MarkDirty(const TerminalState& terminal, const ScreenCell* target, bool* dirty) {
   for (int index = 0; index < ScreenCellCount; ++index)
     dirty[index] = !LooksAlike(terminal.front[index], target[index]);
   for (int index = 0; index < ScreenCellCount; ++index) {
-    const ScreenCell shown = terminal.front[index];
-    if (IsBlank(shown) || shown.character == target[index].character) continue;
+    const ScreenCell shown = terminal.front[index], wanted = target[index];
+    const bool fadesOut = !Unseen(shown) && Unseen(wanted);
+    if (IsBlank(shown) || (shown.character == wanted.character && !fadesOut)) continue;
     const int column = index % ScreenColumns;
     if (column > 0) dirty[index - 1] = true;
     if (column < ScreenColumns - 1) dirty[index + 1] = true;

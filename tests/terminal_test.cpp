@@ -274,6 +274,12 @@ TEST(RenderTest, BlankRunsAreErasedAndTheCellsBesideThemRepainted) {
   ConsoleState tail = before;
   for (int column = 40; column < 80; ++column) tail.cells[column] = {' ', 0x07};
   EXPECT_EQ(Update(before, tail), "\x1b[39C" + row.substr(39, 1) + "\x1b[K");
+  // A glyph that fades into its background has its neighbours sent too.
+  ConsoleState word = BlankConsole();
+  WriteRow(word, 0, "WK", 0x08);
+  ConsoleState faded = word;
+  faded.cells[0].attribute = 0x00;
+  EXPECT_EQ(Update(word, faded), "\x1b[30mW\x1b[90mK");
 }
 
 // A highlight moving one cell in three colours: in passes, one pen each,
