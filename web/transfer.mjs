@@ -6,8 +6,9 @@
 export const FILE_OSC = 1337;
 
 // A name the page offers a file under: the forms' files are DISTRO.APP,
-// COURIER.APP and ARTIST.APP; nothing with a path in it.
-const FILE_NAME = /^[A-Za-z0-9._-]{1,64}$/;
+// COURIER.APP and ARTIST.APP; nothing with a path in it, none hidden or
+// taken for an option (no leading dot or dash).
+const FILE_NAME = /^[A-Za-z0-9_][A-Za-z0-9._-]{0,63}$/;
 
 function base64Bytes(text) {
   const binary = atob(text);

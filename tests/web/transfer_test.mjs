@@ -34,6 +34,9 @@ test("a sequence the page cannot take whole offers nothing", () => {
     "a name with a path": sequence("../COURIER.APP", bytes),
     "a name with a folder": sequence("spool/COURIER.APP", bytes),
     "an empty name": sequence("", bytes),
+    "the folder above": sequence("..", bytes),
+    "a hidden name": sequence(".APP", bytes),
+    "a name like an option": sequence("-APP", bytes),
     "a name that is not UTF-8":
       `File=name=${b64(Buffer.from([0xff, 0x41]))};size=5;inline=0:${b64(bytes)}`,
     "no contents": `File=name=${b64(Buffer.from("COURIER.APP"))};size=5;inline=0`,

@@ -56,7 +56,7 @@ class Server:
     """websocketd on 127.0.0.1 through web/zymapp-websocketd, running
     `command` for each connection, its log in `directory`/websocketd.log."""
 
-    def __init__(self, directory, static, command, maxforks=None, origin=None):
+    def __init__(self, directory, static, command, maxforks=None, origin=None, environment=None):
         self.log_path = os.path.join(directory, "websocketd.log")
         options = ["--static", static]
         if maxforks is not None:
@@ -69,7 +69,8 @@ class Server:
             with open(self.log_path, "ab") as log:
                 self.process = subprocess.Popen(
                     [LAUNCH, "--port", str(self.port), *options, "--", *command],
-                    stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
+                    stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True,
+                    env=environment)
             started = wait_for("websocketd to listen",
                                lambda: self.listening() or self.process.poll() is not None,
                                describe=self.log)

@@ -131,18 +131,22 @@ class Visitor:
 class Run:
     def __init__(self, host, static, directory, host_arguments=()):
         self.directory = directory
-        self.spool = os.path.join(directory, "spool")
+        # The spool as the deployed unit gives it: in systemd's state directory,
+        # which reaches the host through the launch script and websocketd.
+        self.state = os.path.join(directory, "state")
+        self.spool = os.path.join(self.state, "spool")
         self.work = os.path.join(directory, "work")
         os.makedirs(self.work)
-        self.command = [host, "--web", "--spool", self.spool, "--work-dir", self.work,
-                        *host_arguments]
+        os.makedirs(self.state)
+        self.command = [host, "--web", "--work-dir", self.work, *host_arguments]
         self.static = static
         self.servers = []
         self.drivers = []
         self.proxy = None
 
     def server(self, **options):
-        server = Server(self.directory, self.static, self.command, **options)
+        server = Server(self.directory, self.static, self.command,
+                        environment=dict(os.environ, STATE_DIRECTORY=self.state), **options)
         self.servers.append(server)
         return server
 
