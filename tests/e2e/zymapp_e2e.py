@@ -19,6 +19,7 @@ import select
 import shlex
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -314,6 +315,24 @@ class Pty:
 def expect(condition, message):
     if not condition:
         raise RunFailed(message)
+
+
+def wait_for(what, check, seconds=WAIT_SECONDS, describe=lambda: ""):
+    """Waits until `check()` gives a true value, and returns it."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = check()
+        if value:
+            return value
+        time.sleep(0.02)
+    raise RunFailed("waited %gs for %s%s" % (seconds, what, describe()))
+
+
+def free_port():
+    """A loopback port free a moment ago."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
 
 
 # ------------------------------------------------------------ the steps

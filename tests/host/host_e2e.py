@@ -35,7 +35,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import zymapp_e2e as local  # noqa: E402
 from zymapp_e2e import (ANSWERS, CLOSING_PROMPT, FORM_PROMPT, FORMS,  # noqa: E402
-                        RunFailed, expect, expected_file)
+                        RunFailed, expect, expected_file, free_port)
 
 import pyte  # noqa: E402
 
@@ -48,12 +48,7 @@ KEYS = {"Enter": b"\r", "Down": b"\x1b[B", "Up": b"\x1b[A", "Escape": b"\x1b", "
 
 
 def wait_for(what, check, seconds=WAIT_SECONDS, describe=lambda: ""):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if check():
-            return
-        time.sleep(0.02)
-    raise RunFailed("waited %ds for %s %s" % (seconds, what, describe()))
+    return local.wait_for(what, check, seconds, lambda: " " + describe())
 
 
 # ------------------------------------------------------------ the host and its traces
@@ -102,12 +97,6 @@ def host_arguments(place, options, extra):
     if options.no_memory_limit:
         arguments += ["--memory", "0"]
     return arguments + list(extra)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class Server:

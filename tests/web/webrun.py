@@ -6,42 +6,20 @@ import os
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
-import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from zymapp_e2e import RunFailed, expect, free_port, wait_for  # noqa: E402, F401
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 LAUNCH = os.path.join(SOURCE, "web", "zymapp-websocketd")
 CHROMIUM = os.environ.get("ZYM_CHROMIUM", "/usr/bin/chromium")
 CHROMEDRIVER = os.environ.get("ZYM_CHROMEDRIVER", "/usr/bin/chromedriver")
 WAIT_SECONDS = 15  # for any one thing to happen
-
-
-class RunFailed(Exception):
-    pass
-
-
-def expect(condition, message):
-    if not condition:
-        raise RunFailed(message)
-
-
-def wait_for(what, check, seconds=WAIT_SECONDS, describe=lambda: ""):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = check()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise RunFailed("waited %gs for %s%s" % (seconds, what, describe()))
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def listening(port):
