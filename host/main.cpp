@@ -37,7 +37,7 @@ void Complain(const std::string& text) {
 std::string PeerOf(int fd) {
   struct sockaddr_storage address {};
   socklen_t length = sizeof address;
-  if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return "";
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return "local";
   char text[INET6_ADDRSTRLEN] = "";
   if (address.ss_family == AF_INET) {
     const auto* inet = reinterpret_cast<const sockaddr_in*>(&address);
@@ -178,9 +178,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  const std::string peer = options.mode == HostMode::Web  ? WebPeer()
-                           : PeerOf(config.input).empty() ? "local"
-                                                          : PeerOf(config.input);
+  const std::string peer = options.mode == HostMode::Web ? WebPeer() : PeerOf(config.input);
   const SessionResult result = RunSession(config);
   if (onTerminal) tcsetattr(config.input, TCSAFLUSH, &saved);
   // The log line goes before the connection closes: a web server that sees

@@ -35,6 +35,15 @@ void ScanEscape(OutputBoundary& b, uint8_t byte) {
     b.scan = OutputScan::Ground;  // a two-byte sequence such as ESC 7 or ESC M
 }
 
+// Inside a sequence that a byte from `lowestFinal` to 0x7E ends; ESC starts
+// a new one.
+void ScanToFinal(OutputBoundary& b, uint8_t byte, uint8_t lowestFinal) {
+  if (byte == Esc)
+    b.scan = OutputScan::Escape;
+  else if (byte >= lowestFinal && byte <= 0x7E)
+    b.scan = OutputScan::Ground;
+}
+
 }  // namespace
 
 OutputBoundary NewOutputBoundary(bool utf8) { return {utf8, OutputScan::Ground, 0}; }
@@ -52,16 +61,10 @@ bool OutputBoundaryAfter(OutputBoundary& b, uint8_t byte) {
       ScanEscape(b, byte);
       break;
     case OutputScan::Intermediate:
-      if (byte == Esc)
-        b.scan = OutputScan::Escape;
-      else if (byte >= 0x30 && byte <= 0x7E)
-        b.scan = OutputScan::Ground;
+      ScanToFinal(b, byte, 0x30);
       break;
     case OutputScan::Csi:
-      if (byte == Esc)
-        b.scan = OutputScan::Escape;
-      else if (byte >= 0x40 && byte <= 0x7E)
-        b.scan = OutputScan::Ground;
+      ScanToFinal(b, byte, 0x40);
       break;
     case OutputScan::String:
       if (byte == Bel)

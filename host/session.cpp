@@ -540,7 +540,12 @@ void Step(Session& s) {
     deadline = std::min(deadline, s.programEndDeadline);
   const bool running = s.phase == Phase::Running;
   struct pollfd waits[5] = {
-      {config.input, static_cast<short>(s.toProgram.size() < InputHighWater ? POLLIN : 0), 0},
+      // A caller who does not read what is sent (telnet answers included) is
+      // not read from either, so nothing piles up without bound.
+      {config.input,
+       static_cast<short>(
+           s.toProgram.size() < InputHighWater && s.toCaller.size() < OutputHighWater ? POLLIN : 0),
+       0},
       {config.output, static_cast<short>(s.toCaller.empty() ? 0 : POLLOUT), 0},
       {running && !s.masterClosed ? s.master : -1,
        static_cast<short>((s.toCaller.size() < OutputHighWater ? POLLIN : 0) |
@@ -549,7 +554,8 @@ void Step(Session& s) {
       {s.notify, POLLIN, 0},
       {SignalPipe[0], POLLIN, 0},
   };
-  const int ready = poll(waits, 5, static_cast<int>(std::max(0L, deadline - now)));
+  const long wait = std::clamp(deadline - now, 0L, static_cast<long>(INT_MAX));
+  const int ready = poll(waits, 5, static_cast<int>(wait));
   if (ready < 0) return;
   std::string stopped;
   if (waits[4].revents) ReadSignals(s, stopped);

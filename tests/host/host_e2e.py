@@ -705,6 +705,29 @@ def run_web(place, options):
     place.check_clean()
 
 
+def run_unread_replies(place, options):
+    """A caller who asks for answers (DONT ECHO, DO ECHO, over and over) and
+    never reads them: once the answers waiting to go reach their bound the
+    host reads no more, so it takes in, and holds, only so much."""
+    process = subprocess.Popen([options.host, "--web", *host_arguments(place, options, [])],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+    requests = bytes([IAC, DONT, ECHO, IAC, DO, ECHO]) * 10000
+    os.set_blocking(process.stdin.fileno(), False)
+    taken = 0
+    deadline = time.monotonic() + 2
+    while time.monotonic() < deadline:
+        try:
+            taken += os.write(process.stdin.fileno(), requests)
+        except BlockingIOError:
+            time.sleep(0.01)
+    expect(taken < 4 * 1024 * 1024, "the host took in %d bytes it could not answer" % taken)
+    process.stdin.close()
+    process.stdout.read()
+    process.wait(WAIT_SECONDS)
+    place.check_clean()
+
+
 class WebSocket:
     """A browser's side of a WebSocket to websocketd (RFC 6455: binary
     messages, masked from the client), bridged to a socket pair whose other
@@ -833,6 +856,7 @@ RUNS = {
     "door_refused": run_door_refused,
     "web": run_web,
     "web_websocketd": run_web_websocketd,
+    "unread_replies": run_unread_replies,
 }
 
 
