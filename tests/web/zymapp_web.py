@@ -347,24 +347,19 @@ def run_keyboard(run):
     visitor.wait_in_row(25, "SEASoNS iN THE ABySS!")
     visitor.type("k")
     visitor.wait_for_menu()
-    # Up from the first item wraps to the last: the artist form.
-    visitor.type(Keys.ARROW_UP, Keys.ENTER)
-    visitor.wait_text(80 - len(FORM_NAMES[3]), 5, FORM_NAMES[3])
+    # Up from the first item wraps to the last, the artist form; then the
+    # menu comes back on its first item, the distro form.
     empty = {member: "" for member in ANSWERS}
-    visitor.fill_form(3, empty)
-    visitor.wait_in_row(1, FORM_PROMPT)
-    downloaded = visitor.download("ARTIST.APP")
-    expect(downloaded == expected_file(3, empty), "ARTIST.APP holds %r" % downloaded)
-    visitor.type("k")
-    visitor.wait_for_menu()
-    # The menu comes back on its first item: the distro form.
-    visitor.type(Keys.ENTER)
-    visitor.fill_form(1, empty)
-    visitor.wait_in_row(1, FORM_PROMPT)
-    downloaded = visitor.download("DISTRO.APP")
-    expect(downloaded == expected_file(1, empty), "DISTRO.APP holds %r" % downloaded)
-    visitor.type("k")
-    visitor.wait_for_menu()
+    for keys, kind, name in (((Keys.ARROW_UP, Keys.ENTER), 3, "ARTIST.APP"),
+                             ((Keys.ENTER,), 1, "DISTRO.APP")):
+        visitor.type(*keys)
+        visitor.wait_text(80 - len(FORM_NAMES[kind]), 5 if kind == 3 else 4, FORM_NAMES[kind])
+        visitor.fill_form(kind, empty)
+        visitor.wait_in_row(1, FORM_PROMPT)
+        downloaded = visitor.download(name)
+        expect(downloaded == expected_file(kind, empty), "%s holds %r" % (name, downloaded))
+        visitor.type("k")
+        visitor.wait_for_menu()
     visitor.alt("x")
     visitor.wait_in_row(23, CLOSING_PROMPT)
     visitor.type("k")
