@@ -9,6 +9,8 @@ cd "$(dirname "$0")"
 . tools/packages.sh
 need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libncurses-dev tmux time mandoc man-db dpkg-dev file lintian \
   telnet systemd python3-pyte websocketd
+# The Debian packages' build (debian/control's Build-Depends) and its test.
+need_packages debhelper git curl
 # The real-xterm check: xterm under Xvfb, keys by xdotool, screenshots by ImageMagick.
 need_packages xvfb xterm xdotool x11-utils x11-xserver-utils imagemagick fonts-dejavu-core
 # The web page: chromium driven by selenium, the VGA font's tools; npm comes
@@ -22,11 +24,11 @@ options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 case "${1:-}" in
   sanitize)
     build=build/sanitize
-    options=(-DCMAKE_BUILD_TYPE=Debug -DZYM_SANITIZE=ON)
+    options=(-DCMAKE_BUILD_TYPE=Debug -DZYM_SANITIZE=ON -DZYM_PACKAGE_TEST=OFF)
     ;;
   release)
     build=build/release-O3
-    options=(-DCMAKE_BUILD_TYPE=Release)
+    options=(-DCMAKE_BUILD_TYPE=Release -DZYM_PACKAGE_TEST=OFF)
     ;;
 esac
 options+=(-DZYM_WERROR=ON)

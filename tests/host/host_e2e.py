@@ -93,7 +93,9 @@ def programs_in(base):
 
 
 def host_arguments(place, options, extra):
-    arguments = ["--spool", place.spool, "--work-dir", place.work, "--program", options.zymapp]
+    arguments = ["--spool", place.spool, "--work-dir", place.work]
+    if not options.find_program:
+        arguments += ["--program", options.zymapp]
     if options.no_memory_limit:
         arguments += ["--memory", "0"]
     return arguments + list(extra)
@@ -436,6 +438,27 @@ def terminal_size(pid):
 # (sent as IAC IAC), a 255 inside a reason too.
 CP437_ANSWERS = dict(ANSWERS, alias="Dr. \u00fcber\u00a0\u00a0x", reason2="\u00a0 \u2591\u2592\u2593")
 SECOND_ANSWERS = dict(ANSWERS, alias="Second Time", detail3="ACiD")
+
+
+def run_installed(place, options):
+    """An installed host (a package's) finds the program installed beside it
+    by itself: a caller reaches the menu, fills in the courier form and
+    leaves, and the file is delivered."""
+    options.find_program = True
+    server = Server(place, options)
+    caller = connect(server)
+    local.wait_for_menu(caller)
+    running = [os.readlink("/proc/%d/exe" % pid) for pid in programs_in(place.work)]
+    expect(running == [options.zymapp], "the host runs %r, not %s" % (running, options.zymapp))
+    local.choose_form(caller, 2)
+    _, data = fill(caller, 2, ANSWERS)
+    leave(caller)
+    caller.wait_closed()
+    line = server.wait_sessions(1)[0]
+    server.stop()
+    expect_log(line, delivered="1", end="program ended (exit 0)")
+    expect(list(place.delivered().values()) == [data], "delivered: %r" % place.delivered())
+    place.check_clean()
 
 
 def run_scripted_callers(place, options):
@@ -857,6 +880,7 @@ RUNS = {
     "web": run_web,
     "web_websocketd": run_web_websocketd,
     "unread_replies": run_unread_replies,
+    "installed": run_installed,
 }
 
 
@@ -871,6 +895,7 @@ def main():
     options = Options()
     options.host, options.zymapp = os.path.abspath(arguments[0]), os.path.abspath(arguments[1])
     options.no_memory_limit = "--no-memory-limit" in sys.argv
+    options.find_program = False
     run = arguments[2]
     root = tempfile.mkdtemp(prefix="zymapp-host-e2e-")
     try:

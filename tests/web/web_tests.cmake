@@ -44,9 +44,6 @@ if(TARGET zymapp-telnet)
                                    ${CMAKE_COMMAND})
     # Installs stage the units in the build tree: one install at a time.
     set_tests_properties(web_unit PROPERTIES TIMEOUT 60 LABELS web RESOURCE_LOCK build_install)
-    if(TEST debian_package)
-      set_tests_properties(debian_package PROPERTIES RESOURCE_LOCK build_install)
-    endif()
   endif()
 
   # An address-space limit cannot hold a program built with AddressSanitizer.

@@ -1,0 +1,25 @@
+#!/bin/sh
+# Installs a build directory with `cmake --install` into a temporary prefix
+# and checks what a user gets: the program and its page where man finds
+# them, the host, and its service unit naming the host where it was
+# installed.
+#   tests/install.sh BUILD_DIRECTORY [CMAKE]
+set -eu
+build=$1
+cmake=${2:-cmake}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+fail() {
+  echo "$*" >&2
+  status=1
+}
+
+"$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
+"$work/prefix/bin/zymapp" '/?' >/dev/null || fail "the installed zymapp does not run"
+[ "$(man -M "$work/prefix/share/man" -w zymapp)" = "$work/prefix/share/man/man6/zymapp.6" ] ||
+  fail "man does not find zymapp(6) under the prefix"
+"$work/prefix/sbin/zymapp-telnet" --help >/dev/null || fail "the installed zymapp-telnet does not run"
+grep -qx "ExecStart=$work/prefix/sbin/zymapp-telnet" "$work/prefix/lib/systemd/system/zymapp-telnet@.service" ||
+  fail "the installed zymapp-telnet@.service does not start $work/prefix/sbin/zymapp-telnet"
+exit $status
