@@ -18,7 +18,7 @@ installed=
 made_spool=
 cleanup() {
   if [ -n "$installed" ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq zymapp zymapp-telnet zymapp-web >/dev/null 2>&1 || true
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 purge -y -qq zymapp zymapp-telnet zymapp-web >/dev/null 2>&1 || true
   fi
   if [ -n "$made_spool" ]; then
     rm -rf /var/lib/zymapp-telnet /var/lib/private/zymapp-telnet
@@ -51,7 +51,7 @@ dpkg --validate-version "$version" || fail "$version is not a Debian version"
 # The tree as git has it (committed, changed and new files), without builds.
 tree=$work/zymapp-$upstream
 mkdir "$tree"
-git -C "$source" ls-files -co --exclude-standard | (
+git -c safe.directory="$source" -C "$source" ls-files -co --exclude-standard | (
   cd "$source"
   while IFS= read -r file; do
     [ -e "$file" ] && printf '%s\0' "$file"
@@ -148,7 +148,7 @@ fi
 echo "systemd: $systemd"
 
 installed=yes
-run "$work/install.log" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+run "$work/install.log" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 install -y -q \
   "./zymapp_${version}_$arch.deb" "./zymapp-telnet_${version}_$arch.deb" "./zymapp-web_${version}_all.deb"
 for package in zymapp zymapp-telnet zymapp-web; do
   [ "$(dpkg-query -W -f='${Status}' $package)" = "install ok installed" ] || fail "$package is not installed"
@@ -204,11 +204,11 @@ if [ ! -e /var/lib/zymapp-telnet ] && [ ! -e /var/lib/private/zymapp-telnet ]; t
   echo application >/var/lib/private/zymapp-telnet/spool/new/1.COURIER.APP
 fi
 
-run "$work/remove.log" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q zymapp zymapp-telnet zymapp-web
+run "$work/remove.log" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 remove -y -q zymapp zymapp-telnet zymapp-web
 state=$(systemctl is-enabled zymapp-telnet.socket 2>&1) || true
 [ "$state" != enabled ] || fail "zymapp-telnet.socket is still enabled after removing"
 echo "after removing, systemctl is-enabled zymapp-telnet.socket: $state"
-run "$work/purge.log" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q zymapp zymapp-telnet zymapp-web
+run "$work/purge.log" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 purge -y -q zymapp zymapp-telnet zymapp-web
 installed=
 
 # Nothing is left but the spool: no file the packages had, no folder of
