@@ -529,7 +529,7 @@ def run_closed_mid_form(run):
 
 
 def run_behind_nginx(run):
-    """Behind nginx with the README's lines, websocketd checking the origin
+    """Behind nginx with the sysop guide's lines, websocketd checking the origin
     by name: the page at /zymapp/ plays, the download is the delivered file."""
     server = run.server(origin="127.0.0.1")
     visitor = run.visitor(server, url=start_nginx(run, server).url)
