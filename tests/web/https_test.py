@@ -60,12 +60,10 @@ class Certificate:
         return context
 
 
-def behind_tls(run, trusted_proxy="127.0.0.1"):
-    """websocketd (trusting the proxy's address) behind nginx with TLS."""
-    certificate = Certificate(run.directory)
-    server = run.server(origin="127.0.0.1", trusted_proxy=trusted_proxy)
-    proxy = start_nginx(run, server, tls=(certificate.certificate, certificate.key))
-    return certificate, server, proxy
+def behind_tls(run, certificate):
+    """websocketd, trusting the proxy's address, behind nginx with TLS."""
+    server = run.server(origin="127.0.0.1", trusted_proxy="127.0.0.1")
+    return server, start_nginx(run, server, tls=(certificate.certificate, certificate.key))
 
 
 def logged_peers(server):
@@ -79,7 +77,8 @@ def run_courier(run):
     folder, the courier form's download and the spool's copy are byte for
     byte a local run's file, and the site sends HSTS and sends plain-HTTP
     visitors to HTTPS."""
-    certificate, server, proxy = behind_tls(run)
+    certificate = Certificate(run.directory)
+    server, proxy = behind_tls(run, certificate)
     visitor = run.visitor(server, url=proxy.url,
                           arguments=["--ignore-certificate-errors-spki-list=" + certificate.spki])
     start_courier(visitor)
@@ -124,7 +123,8 @@ def run_per_source(run):
     refused (503), while the page itself still loads and another address
     still gets a session, and once one of the four has closed the first
     address gets one again."""
-    certificate, server, proxy = behind_tls(run)
+    certificate = Certificate(run.directory)
+    server, proxy = behind_tls(run, certificate)
     port, tls, origin = proxy.ports[0], certificate.context(), "https://127.0.0.1"
     held = []
     for count in range(1, 6):
@@ -154,7 +154,8 @@ def run_logged_peer(run):
     """Each session's log line names its visitor: through the trusted proxy
     the address nginx saw (never what the visitor wrote in X-Forwarded-For
     itself); straight at websocketd the direct peer, whatever its headers."""
-    certificate, server, proxy = behind_tls(run)
+    certificate = Certificate(run.directory)
+    server, proxy = behind_tls(run, certificate)
     forged = [("X-Forwarded-For", "198.51.100.7"), ("X-Real-IP", "198.51.100.8")]
     cases = [
         # (source, through nginx, headers, logged peer, logged proxy)
@@ -185,7 +186,8 @@ RUNS = {"courier": run_courier, "per_source": run_per_source, "logged_peer": run
 
 def screenshot(run, path):
     """The page over HTTPS at the menu."""
-    certificate, server, proxy = behind_tls(run)
+    certificate = Certificate(run.directory)
+    server, proxy = behind_tls(run, certificate)
     visitor = run.visitor(server, width=700, height=720, url=proxy.url,
                           arguments=["--ignore-certificate-errors-spki-list=" + certificate.spki])
     visitor.wait_for_menu()
