@@ -67,7 +67,11 @@ def build(glyph_rows, path):
     builder.setupGlyphOrder(names)
     builder.setupCharacterMap(cmap)
     builder.setupGlyf(outlines)
-    builder.setupHorizontalMetrics({name: (advance, 0) for name in names})
+    # A glyph's left side bearing is where its outline starts: a renderer
+    # places the outline by the bearing, so any other value would shift it.
+    glyf = builder.font["glyf"]
+    builder.setupHorizontalMetrics(
+        {name: (advance, getattr(glyf[name], "xMin", 0)) for name in names})
     builder.setupHorizontalHeader(ascent=ASCENT, descent=descent, lineGap=0)
     builder.setupOS2(sTypoAscender=ASCENT, sTypoDescender=descent, sTypoLineGap=0,
                      usWinAscent=ASCENT, usWinDescent=-descent, version=4, fsType=0,

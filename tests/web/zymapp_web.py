@@ -22,7 +22,7 @@ import sys
 import tempfile
 import time
 
-from PIL import Image
+from PIL import Image, ImageChops
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions import interaction
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
@@ -276,56 +276,68 @@ def finish_courier(visitor, answers):
 # ------------------------------------------------------------ the runs
 
 def run_page_loads(run):
-    """The page comes up with no console errors, in its font, at a whole
-    scale, showing the menu that the session host's program draws."""
+    """The page comes up with no console errors, in its font, at the whole
+    scale its window has room for, showing the menu that the session host's
+    program draws."""
     server = run.server()
-    visitor = run.visitor(server)
-    visitor.wait_for_menu()
-    expect(visitor.status() == "Connected.", "the status says %r" % visitor.status())
-    driver = visitor.driver
-    expect(driver.execute_script("return document.fonts.check('16px \"ZYMBRAL VGA\"')"),
-           "the VGA font is not loaded")
-    scale = int(driver.execute_script("return document.getElementById('screen').dataset.scale"))
-    box = driver.execute_script(
-        "const r = document.querySelector('#screen .xterm-screen').getBoundingClientRect();"
-        "return [r.width, r.height];")
-    expect(box == [640 * scale, 400 * scale], "the screen is %r at scale %d, not %d x %d" % (
-        box, scale, 640 * scale, 400 * scale))
-    expect(scale == 2, "a 1340 x 1100 window shows the screen at scale %d, not 2" % scale)
-    check_looks_like_terminal(driver, scale)
-    # Everything the page loaded came from the server it connects to.
-    loaded = driver.execute_script(
-        "return performance.getEntriesByType('resource').map((entry) => entry.name)"
-        ".concat([location.href])")
-    elsewhere = [url for url in loaded if not url.startswith(server.url)]
-    expect(len(loaded) >= 6 and not elsewhere, "loaded %r" % loaded)
-    # Nothing is kept in the browser.
-    kept = driver.execute_script(
-        "return [document.cookie, localStorage.length, sessionStorage.length]")
-    expect(kept == ["", 0, 0], "the page keeps %r" % kept)
-    errors = console_errors(driver)
-    expect(not errors, "console errors: %r" % errors)
+    for width, height, scale in ((700, 720, 1), (1340, 1100, 2)):
+        visitor = run.visitor(server, width, height)
+        visitor.wait_for_menu()
+        expect(visitor.status() == "Connected.", "the status says %r" % visitor.status())
+        driver = visitor.driver
+        expect(driver.execute_script("return document.fonts.check('16px \"ZYMBRAL VGA\"')"),
+               "the VGA font is not loaded")
+        shown = int(driver.execute_script(
+            "return document.getElementById('screen').dataset.scale"))
+        expect(shown == scale, "a %d x %d window shows the screen at scale %d, not %d" % (
+            width, height, shown, scale))
+        box = driver.execute_script(
+            "const r = document.querySelector('#screen .xterm-screen').getBoundingClientRect();"
+            "return [r.width, r.height];")
+        expect(box == [640 * scale, 400 * scale], "the screen is %r at scale %d, not %d x %d" % (
+            box, scale, 640 * scale, 400 * scale))
+        check_looks_like_terminal(driver, scale)
+        # Everything the page loaded came from the server it connects to.
+        loaded = driver.execute_script(
+            "return performance.getEntriesByType('resource').map((entry) => entry.name)"
+            ".concat([location.href])")
+        elsewhere = [url for url in loaded if not url.startswith(server.url)]
+        expect(len(loaded) >= 6 and not elsewhere, "loaded %r" % loaded)
+        # Nothing is kept in the browser.
+        kept = driver.execute_script(
+            "return [document.cookie, localStorage.length, sessionStorage.length]")
+        expect(kept == ["", 0, 0], "the page keeps %r" % kept)
+        errors = console_errors(driver)
+        expect(not errors, "console errors: %r" % errors)
+
+
+def screen_picture(driver):
+    shot = driver.find_element(By.CSS_SELECTOR, "#screen .xterm-screen").screenshot_as_png
+    return Image.open(io.BytesIO(shot)).convert("RGB")
 
 
 def check_looks_like_terminal(driver, scale):
-    """The screen, pixel for pixel at its scale, is the PNG in docs/ that the
-    picture tools draw of the menu (VGA font, VGA colours), but for the cells
-    the menu's animations are changing: the slogan's row, the menu box and
-    the key line."""
-    shot = driver.find_element(By.CSS_SELECTOR, "#screen .xterm-screen").screenshot_as_png
-    page = Image.open(io.BytesIO(shot)).convert("RGB")
+    """The screen, once the menu's animations have come to rest, is pixel for
+    pixel the PNG in docs/ that the picture tools draw of the menu (VGA font,
+    VGA colours) at the screen's scale: every cell, every glyph where its
+    cell is. The picture is compared whole, so a glyph drawn a pixel (or a
+    part of one) off its cell shows."""
     docs = Image.open(os.path.join(SOURCE, "docs", "RunMainMenu.png")).convert("RGB")
-    expect(page.size == (640 * scale, 400 * scale), "the screen's picture is %r" % (page.size,))
-    differing = set()
-    for y in range(400):
-        for x in range(640):
-            if page.getpixel((x * scale, y * scale)) != docs.getpixel((x, y)):
-                differing.add((x // 8 + 1, y // 16 + 1))
-    def animated(x, y):
-        return y in (10, 25) or (30 <= x <= 51 and 14 <= y <= 20)
-    still = sorted(cell for cell in differing if not animated(*cell))
-    expect(not still, "cells (x, y) unlike docs/RunMainMenu.png: %r" % still[:20])
-    expect(len(differing) < 80, "%d cells unlike docs/RunMainMenu.png" % len(differing))
+    expected = docs.resize((640 * scale, 400 * scale), Image.NEAREST)
+
+    def at_rest():
+        before = screen_picture(driver)
+        time.sleep(0.25)
+        after = screen_picture(driver)
+        return ImageChops.difference(before, after).getbbox() is None and after
+    page = wait_for("the screen to come to rest", at_rest)
+    expect(page.size == expected.size, "the screen's picture is %r" % (page.size,))
+    difference = ImageChops.difference(page, expected)
+    width, height = 8 * scale, 16 * scale
+    differing = [(x + 1, y + 1) for y in range(25) for x in range(80) if difference.crop(
+        (x * width, y * height, (x + 1) * width, (y + 1) * height)).getbbox()]
+    expect(not differing, "%d cells (x, y) unlike docs/RunMainMenu.png at scale %d: %r" % (
+        len(differing), scale, differing[:20]))
 
 
 def run_keyboard(run):
