@@ -150,9 +150,9 @@ class Run:
         self.servers.append(server)
         return server
 
-    def visitor(self, server, width=1340, height=1100, url=None):
+    def visitor(self, server, width=1340, height=1100, url=None, device=None):
         downloads = tempfile.mkdtemp(prefix="downloads-", dir=self.directory)
-        driver = start_browser(downloads, width, height)
+        driver = start_browser(downloads, width, height, device)
         self.drivers.append(driver)
         driver.get(url or server.url)
         return Visitor(driver, downloads)
@@ -436,6 +436,75 @@ def run_touch_keys(run):
     expect(not errors, "console errors: %r" % errors)
 
 
+# Phones and tablets as chromium emulates them, upright and turned.
+DEVICES = (("phone", 390, 844, 3), ("phone turned", 844, 390, 3),
+           ("tablet", 768, 1024, 2), ("tablet turned", 1024, 768, 2))
+
+
+def run_mobile(run):
+    """On a phone or a tablet the whole screen and every key button are inside
+    the viewport, the page does not scroll sideways, and the screen's cells
+    are whole pixels; turning the device fits the screen again."""
+    server = run.server()
+    for name, width, height, ratio in DEVICES:
+        visitor = run.visitor(server, device={"width": width, "height": height,
+                                              "pixelRatio": ratio, "touch": True})
+        visitor.wait_for_menu()
+        check_fits(visitor, name, width, height)
+        if name == "phone":
+            visitor.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": height, "height": width, "deviceScaleFactor": ratio, "mobile": True})
+            check_fits(visitor, "phone turned while open", height, width)
+        visitor.driver.quit()
+        run.drivers.remove(visitor.driver)
+
+
+LAYOUT = """
+    const root = document.documentElement;
+    const box = (element) => {
+      const r = element.getBoundingClientRect();
+      return [r.left, r.top, r.right, r.bottom];
+    };
+    return {
+      viewport: [root.clientWidth, root.clientHeight],
+      scrollWidth: root.scrollWidth,
+      screen: box(document.querySelector("#screen .xterm-screen")),
+      buttons: [...document.querySelectorAll("button")]
+        .filter((button) => button.offsetParent)
+        .map((button) => [button.textContent, ...box(button)]),
+    };"""
+
+
+def check_fits(visitor, name, width, height):
+    """The page in a width x height layout viewport: no sideways scrolling,
+    the screen (its cells whole pixels) and the ten key buttons inside."""
+    def inside(box):
+        left, top, right, bottom = box
+        return 0 <= left and right <= width and 0 <= top and bottom <= height
+
+    def faults(view):
+        left, top, right, bottom = view["screen"]
+        cell = (right - left) / 80
+        return [fault for fault, bad in (
+            ("a layout viewport of %r" % view["viewport"], view["viewport"] != [width, height]),
+            ("the page %d wide" % view["scrollWidth"], view["scrollWidth"] > width),
+            ("the screen at %r" % view["screen"], not inside(view["screen"])),
+            ("cells %g x %g" % (cell, (bottom - top) / 25),
+             cell != int(cell) or bottom - top != 50 * cell),
+            ("%d key buttons" % len(view["buttons"]), len(view["buttons"]) != 10),
+            ("buttons %r" % [b for b in view["buttons"] if not inside(b[1:])],
+             not all(inside(b[1:]) for b in view["buttons"]))) if bad]
+
+    # The page fits itself when its viewport changes: a moment after.
+    view = [None]
+
+    def fits():
+        view[0] = visitor.driver.execute_script(LAYOUT)
+        return not faults(view[0])
+    wait_for("the page to fit the %s (%d x %d)" % (name, width, height), fits, 5,
+             lambda: ": " + "; ".join(faults(view[0])))
+
+
 def run_courier_download(run):
     """The courier form filled in end to end: the download is byte for byte
     the file a local run writes, and the spool holds the same."""
@@ -531,6 +600,7 @@ RUNS = {
     "page_loads": run_page_loads,
     "keyboard": run_keyboard,
     "touch_keys": run_touch_keys,
+    "mobile": run_mobile,
     "courier_download": run_courier_download,
     "two_visitors": run_two_visitors,
     "closed_mid_form": run_closed_mid_form,
