@@ -74,15 +74,13 @@ class Visitor:
     def wait_in_row(self, y, text):
         self.wait("%r on row %d" % (text, y), lambda: text in self.rows()[y - 1])
 
-    def keyboard(self):
-        return self.driver.find_element(By.CSS_SELECTOR, "#screen textarea")
-
     def type(self, *keys):
-        """Typed on the keyboard: text, and selenium's Keys."""
-        self.keyboard().send_keys(*keys)
+        """Typed on the keyboard (text, and selenium's Keys), into whatever
+        has the focus, as a visitor's keys go: the page must keep it on the
+        screen."""
+        ActionChains(self.driver).send_keys(*keys).perform()
 
     def alt(self, letter):
-        self.keyboard()
         ActionChains(self.driver).key_down(Keys.ALT).send_keys(letter).key_up(Keys.ALT).perform()
 
     def tap(self, key):
@@ -343,7 +341,9 @@ def check_looks_like_terminal(driver, scale):
 def run_keyboard(run):
     """The arrows, F1, Alt-A, Alt-X and the hidden screen's key typed on the
     keyboard reach the program; the artist and distro forms' files are
-    offered; the end of the session is told and a new one can be started."""
+    offered, and after a click on a download link the keys still reach the
+    program (Space, and Enter, which on the link would download again); the
+    end of the session is told and a new one can be started and played."""
     server = run.server()
     visitor = run.visitor(server)
     visitor.wait_for_menu()
@@ -362,15 +362,15 @@ def run_keyboard(run):
     # Up from the first item wraps to the last, the artist form; then the
     # menu comes back on its first item, the distro form.
     empty = {member: "" for member in ANSWERS}
-    for keys, kind, name in (((Keys.ARROW_UP, Keys.ENTER), 3, "ARTIST.APP"),
-                             ((Keys.ENTER,), 1, "DISTRO.APP")):
+    for keys, kind, name, after in (((Keys.ARROW_UP, Keys.ENTER), 3, "ARTIST.APP", Keys.SPACE),
+                                    ((Keys.ENTER,), 1, "DISTRO.APP", Keys.ENTER)):
         visitor.type(*keys)
         visitor.wait_text(80 - len(FORM_NAMES[kind]), 5 if kind == 3 else 4, FORM_NAMES[kind])
         visitor.fill_form(kind, empty)
         visitor.wait_in_row(1, FORM_PROMPT)
         downloaded = visitor.download(name)
         expect(downloaded == expected_file(kind, empty), "%s holds %r" % (name, downloaded))
-        visitor.type("k")
+        visitor.type(after)
         visitor.wait_for_menu()
     visitor.alt("x")
     visitor.wait_in_row(23, CLOSING_PROMPT)
@@ -381,6 +381,8 @@ def run_keyboard(run):
     again.click()
     visitor.wait_for_menu()
     expect(visitor.status() == "Connected.", "the status says %r" % visitor.status())
+    visitor.type(Keys.F1)
+    visitor.wait_in_row(18, "HiT ME!")
     errors = console_errors(visitor.driver)
     expect(not errors, "console errors: %r" % errors)
 
