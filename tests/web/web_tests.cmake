@@ -62,7 +62,7 @@ if(TARGET zymapp-telnet)
       TIMEOUT 180 LABELS web ENVIRONMENT "${browser_environment}")
   endforeach()
 
-  # The README's reverse-proxy lines, with nginx where it is installed. It is
+  # The sysop guide's reverse-proxy lines, with nginx where it is installed. It is
   # not installed for the tests: on a machine with systemd, installing it
   # starts a web server on port 80.
   find_program(ZYM_NGINX nginx PATHS /usr/sbin)

@@ -200,13 +200,13 @@ class Run:
 
 
 def start_nginx(run, server):
-    """nginx on a free port with the README's lines (web/zymapp.nginx) in its
+    """nginx on a free port with the sysop guide's lines (web/zymapp.nginx) in its
     server block, passing /zymapp/ to `server`. Returns the page's address."""
     with open(os.path.join(SOURCE, "web", "zymapp.nginx")) as file:
         lines = file.read()
-    with open(os.path.join(SOURCE, "README.md")) as file:
+    with open(os.path.join(SOURCE, "docs", "sysop.md")) as file:
         expect(lines.split("\n", 2)[2].strip() in file.read(),
-               "the README does not show web/zymapp.nginx as it is")
+               "the sysop guide does not show web/zymapp.nginx as it is")
     place = os.path.join(run.directory, "nginx")
     os.makedirs(os.path.join(place, "temp"))
     with open(os.path.join(place, "zymapp.nginx"), "w") as file:
@@ -568,7 +568,7 @@ def run_closed_mid_form(run):
 
 
 def run_behind_nginx(run):
-    """Behind nginx with the README's lines, websocketd checking the origin
+    """Behind nginx with the sysop guide's lines, websocketd checking the origin
     by name: the page at /zymapp/ plays, the download is the delivered file."""
     server = run.server(origin="127.0.0.1")
     url = start_nginx(run, server)
