@@ -54,7 +54,7 @@ if(TARGET zymapp-telnet)
   if(ZYM_SANITIZE)
     set(host_arguments --memory 0)
   endif()
-  foreach(run page_loads keyboard touch_keys courier_download two_visitors closed_mid_form idle)
+  foreach(run page_loads keyboard touch_keys mobile courier_download two_visitors closed_mid_form idle)
     add_test(NAME web_${run}
              COMMAND ${ZYM_WEB_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/zymapp_web.py
                      $<TARGET_FILE:zymapp-telnet> ${ZYM_WEB_STATIC} ${run} ${host_arguments})

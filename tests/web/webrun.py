@@ -104,8 +104,10 @@ def upgrade(port, origin, tls=None, source="127.0.0.1", path="/", headers=()):
     return answer.split(b"\r\n")[0].decode(), connection
 
 
-def start_browser(downloads, width=1340, height=1100, arguments=()):
-    """Chromium in a throwaway profile; `arguments` are more of its flags."""
+def start_browser(downloads, width=1340, height=1100, device=None, arguments=()):
+    """chromium in a throwaway profile, saving downloads in `downloads`; with
+    `device` (chromedriver's deviceMetrics: width, height, pixelRatio, touch)
+    as a phone or tablet; `arguments` are more of its flags."""
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
     for argument in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -116,6 +118,8 @@ def start_browser(downloads, width=1340, height=1100, arguments=()):
         options.add_argument(argument)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # chromium will not start as root without it
+    if device:
+        options.add_experimental_option("mobileEmulation", {"deviceMetrics": device})
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
     driver.set_script_timeout(WAIT_SECONDS)
