@@ -11,6 +11,9 @@ need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-d
   telnet systemd python3-pyte websocketd
 # The Debian packages' build (debian/control's Build-Depends) and its test.
 need_packages debhelper git curl
+# The web page behind a real nginx with TLS (tools/packages.sh keeps the
+# package from starting a system-wide server as it is installed).
+need_packages nginx openssl
 # The real-xterm check: xterm under Xvfb, keys by xdotool, screenshots by ImageMagick.
 need_packages xvfb xterm xdotool x11-utils x11-xserver-utils imagemagick fonts-dejavu-core
 # The web page: chromium driven by selenium, the VGA font's tools; npm comes
