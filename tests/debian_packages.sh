@@ -230,5 +230,5 @@ if [ -n "$made_spool" ]; then
   grep -q "spool of applications is left in /var/lib/private/zymapp-telnet/spool" "$work/purge.log" ||
     fail "purging did not say where the spool is: $(cat "$work/purge.log")"
 fi
-echo "installed, served a caller, removed and purged with systemd $systemd; lintian clean"
+echo "installed, served a caller, removed and purged with systemd $systemd"
 exit $status
