@@ -5,5 +5,9 @@ set(ZYM_TELNET_BINARY ${CMAKE_INSTALL_PREFIX}/${ZYM_UNIT_SBINDIR}/zymapp-telnet)
 include(${CMAKE_CURRENT_LIST_DIR}/../packaging/unit_directory.cmake)
 configure_file(${ZYM_UNIT_SOURCES}/zymapp-telnet@.service.in
                ${ZYM_UNIT_STAGE}/zymapp-telnet@.service @ONLY)
+configure_file(${ZYM_UNIT_SOURCES}/zymapp-spool-mail.service.in
+               ${ZYM_UNIT_STAGE}/zymapp-spool-mail.service @ONLY)
 file(INSTALL ${ZYM_UNIT_SOURCES}/zymapp-telnet.socket ${ZYM_UNIT_STAGE}/zymapp-telnet@.service
+             ${ZYM_UNIT_SOURCES}/zymapp-spool-mail.path ${ZYM_UNIT_SOURCES}/zymapp-spool-mail.timer
+             ${ZYM_UNIT_STAGE}/zymapp-spool-mail.service
      DESTINATION ${units})

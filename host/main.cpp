@@ -23,7 +23,7 @@
 #include "host/door_file.h"
 #include "host/options.h"
 #include "host/session.h"
-#include "host/spool.h"
+#include "spool/spool.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Delivery into the spool: whole files in new/ under names that never
 // collide, nothing left in tmp/, and only the program's own files read.
-#include "host/spool.h"
+#include "spool/spool.h"
 
 #include <dirent.h>
 #include <fcntl.h>
