@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+// The caller ignores SIGPIPE, so that an agent that stops reading is an
+// error reported here rather than the caller's end.
 // True once the agent has exited 0 (it has taken the message and will
 // deliver it); otherwise false with `error` saying why.
 bool HandToMailAgent(const std::string& sendmail, std::string_view message, std::string& error);

@@ -13,7 +13,9 @@ target_link_libraries(zymapp-spool PRIVATE zym_spoolctl)
 if(ZYM_TESTS)
   file(GLOB SPOOL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/spool/*.cpp)
   add_executable(spool_tests ${SPOOL_TEST_SOURCES})
-  target_link_libraries(spool_tests PRIVATE zym_spoolctl GTest::gtest_main)
+  # The program's own file writer (over the headless platform) makes the
+  # application files the tests read.
+  target_link_libraries(spool_tests PRIVATE zym_spoolctl zym_headless zym_art GTest::gtest_main)
   gtest_discover_tests(spool_tests DISCOVERY_TIMEOUT 60)
   add_test(NAME manual_zymapp-spool COMMAND mandoc -T lint -W warning
                                             ${CMAKE_SOURCE_DIR}/docs/zymapp-spool.8)
