@@ -30,11 +30,16 @@ find_program(ZYM_MSMTP msmtp)
 find_program(ZYM_UNSHARE unshare)
 if(ZYM_TESTS AND ZYM_SMTPD AND ZYM_MSMTP AND ZYM_UNSHARE AND ZYM_DEBIAN_PYTHON AND
    ZYM_SOCKET_ACTIVATE)
+  # An address-space limit cannot hold a program built with AddressSanitizer.
+  set(SPOOL_E2E_FLAGS "")
+  if(ZYM_SANITIZE)
+    set(SPOOL_E2E_FLAGS --no-memory-limit)
+  endif()
   foreach(run mail agent_down concurrent_runs show_cp437 two_hosts)
     add_test(NAME spool_e2e_${run}
              COMMAND ${ZYM_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/tests/spool/spool_e2e.py
                      $<TARGET_FILE:zymapp-spool> $<TARGET_FILE:zymapp-telnet>
-                     $<TARGET_FILE:zymapp> ${run})
+                     $<TARGET_FILE:zymapp> ${run} ${SPOOL_E2E_FLAGS})
     set_tests_properties(spool_e2e_${run} PROPERTIES TIMEOUT 180 LABELS e2e)
   endforeach()
 else()
