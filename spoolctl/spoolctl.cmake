@@ -48,8 +48,9 @@ else()
 endif()
 
 # Installed: the program in sbin/ (the system runs it, as root), its manual
-# page in section 8, its configuration in /etc/zymapp/ (kept when present),
-# and its systemd units beside the host's.
+# page in section 8 and its configuration in /etc/zymapp/; its systemd units
+# are installed with the host's (host/install_units.cmake).
 install(TARGETS zymapp-spool RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/docs/zymapp-spool.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
-install(FILES ${CMAKE_SOURCE_DIR}/spoolctl/spool.conf DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/zymapp)
+install(CODE "set(ZYM_SPOOL_CONFIG \"${CMAKE_SOURCE_DIR}/spoolctl/spool.conf\")")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/spoolctl/install_config.cmake)
