@@ -5,27 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "spool/base64.h"
 #include "spoolctl/text.h"
 
 namespace {
-
-constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string Base64(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const size_t left = bytes.size() - i;
-    uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
-    if (left > 1) group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-    if (left > 2) group |= static_cast<uint8_t>(bytes[i + 2]);
-    out += Alphabet[group >> 18];
-    out += Alphabet[(group >> 12) & 63];
-    out += left > 1 ? Alphabet[(group >> 6) & 63] : '=';
-    out += left > 2 ? Alphabet[group & 63] : '=';
-  }
-  return out;
-}
 
 // The length of the UTF-8 sequence that starts with `lead`.
 size_t SequenceLength(uint8_t lead) {
