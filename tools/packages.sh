@@ -1,7 +1,9 @@
 # need_packages NAME...: installs the Debian packages among NAME that are missing.
-# Servers among them (sshd, nginx, an MTA) are never started by their
-# installation: the tests start their own. Without a policy-rc.d, one that
-# denies every start is put in place for the install and taken away after it.
+# A server among them (nginx, sshd, an MTA) must not start a system-wide
+# server as it is installed: invoke-rc.d and deb-systemd-invoke ask
+# policy-rc.d first, and its exit code 101 forbids the start. Where the
+# machine has no policy-rc.d, one that forbids every start stands for the
+# length of the install.
 need_packages() {
   local missing=()
   for package in "$@"; do
@@ -11,18 +13,16 @@ need_packages() {
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  echo "Installing ${missing[*]}" >&2
-  local policy=/usr/sbin/policy-rc.d made_policy=
+  local policy=${ZYM_POLICY_RC_D:-/usr/sbin/policy-rc.d} made=0 status=0
   if [ ! -e "$policy" ]; then
-    printf '#!/bin/sh\n# No service starts while the test suite installs packages.\nexit 101\n' |
-      "${sudo[@]}" tee "$policy" >/dev/null
+    printf '#!/bin/sh\nexit 101\n' | "${sudo[@]}" tee "$policy" >/dev/null
     "${sudo[@]}" chmod 755 "$policy"
-    made_policy=yes
+    made=1
   fi
-  local status=0
+  echo "Installing ${missing[*]}" >&2
   "${sudo[@]}" apt-get update -qq >&2 &&
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >&2 ||
     status=$?
-  [ -z "$made_policy" ] || "${sudo[@]}" rm -f "$policy"
-  return $status
+  [ "$made" -eq 0 ] || "${sudo[@]}" rm -f "$policy"
+  return "$status"
 }
