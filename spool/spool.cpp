@@ -74,6 +74,17 @@ bool ParseStamp(std::string_view stamp, struct tm& utc) {
   return true;
 }
 
+bool ReadFileAt(int directory, const std::string& path, std::string& bytes, std::string& error) {
+  const int fd = openat(directory, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = Reason("cannot open " + path);
+    return false;
+  }
+  const bool read = ReadOpenApplicationFile(fd, path, bytes, error);
+  close(fd);
+  return read;
+}
+
 }  // namespace
 
 bool IsApplicationFileName(std::string_view name) {
@@ -126,14 +137,17 @@ bool ReadApplicationFile(int directory, const std::string& name, std::string& by
     error = "not an application file name";
     return false;
   }
-  const int fd = openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    error = Reason("cannot open " + name);
+  return ReadFileAt(directory, name, bytes, error);
+}
+
+bool ReadDeliveredFile(int spool, const std::string& part, const std::string& name,
+                       std::string& bytes, std::string& error) {
+  SpoolName parsed;
+  if (!ParseSpoolName(name, parsed)) {
+    error = name + " is not the name of an application in the spool";
     return false;
   }
-  const bool read = ReadOpenApplicationFile(fd, name, bytes, error);
-  close(fd);
-  return read;
+  return ReadFileAt(spool, part + "/" + name, bytes, error);
 }
 
 bool ReadOpenApplicationFile(int fd, const std::string& name, std::string& bytes,

@@ -40,6 +40,11 @@ struct SpoolName {
 // other name.
 bool ParseSpoolName(std::string_view name, SpoolName& parsed);
 
+// Reads the delivered file `name` (a spool name) in `part` ("new" or "cur")
+// of the spool, as ReadApplicationFile does.
+bool ReadDeliveredFile(int spool, const std::string& part, const std::string& name,
+                       std::string& bytes, std::string& error);
+
 // Reads the open file `fd` (named `name` in messages): a regular file of at
 // most 64 KB.
 bool ReadOpenApplicationFile(int fd, const std::string& name, std::string& bytes,

@@ -130,19 +130,6 @@ bool Utf8Locale() {
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-bool ReadSpoolFile(int spool, const std::string& part, const std::string& name, std::string& bytes,
-                   std::string& error) {
-  const std::string path = part + "/" + name;
-  const int fd = openat(spool, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool read = ReadOpenApplicationFile(fd, name, bytes, error);
-  close(fd);
-  return read;
-}
-
 // Whether `part`/`name` has gone (filed away by another run meanwhile).
 bool Gone(int spool, const std::string& part, const std::string& name) {
   return faccessat(spool, (part + "/" + name).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0 &&
@@ -164,7 +151,7 @@ int List(int spool, bool all) {
       SpoolName parsed;
       ParseSpoolName(name, parsed);
       std::string bytes;
-      if (!ReadSpoolFile(spool, part, name, bytes, error)) {
+      if (!ReadDeliveredFile(spool, part, name, bytes, error)) {
         if (Gone(spool, part, name)) continue;
         Say(error);
         status = 1;
@@ -188,8 +175,8 @@ int Show(int spool, const std::string& name) {
     return 2;
   }
   std::string bytes, error;
-  if (!ReadSpoolFile(spool, "new", name, bytes, error) &&
-      !ReadSpoolFile(spool, "cur", name, bytes, error)) {
+  if (!ReadDeliveredFile(spool, "new", name, bytes, error) &&
+      !ReadDeliveredFile(spool, "cur", name, bytes, error)) {
     Say(error);
     return 1;
   }
