@@ -23,8 +23,8 @@
 #include "host/door_file.h"
 #include "host/options.h"
 #include "host/session.h"
-#include "host/spool.h"
 #include "host/web_peer.h"
+#include "spool/spool.h"
 
 namespace {
 

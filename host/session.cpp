@@ -22,8 +22,8 @@
 
 #include "host/file_transfer.h"
 #include "host/output_boundary.h"
-#include "host/spool.h"
 #include "host/telnet.h"
+#include "spool/spool.h"
 
 namespace {
 

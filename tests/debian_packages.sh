@@ -81,6 +81,12 @@ zymapp-telnet usr/share/man/man8/zymapp-telnet.8.gz
 zymapp-telnet lib/systemd/system/zymapp-telnet.socket
 zymapp-telnet lib/systemd/system/zymapp-telnet@.service
 zymapp-telnet usr/share/doc/zymapp-telnet/README.Debian
+zymapp-telnet usr/sbin/zymapp-spool
+zymapp-telnet usr/share/man/man8/zymapp-spool.8.gz
+zymapp-telnet lib/systemd/system/zymapp-spool-mail.path
+zymapp-telnet lib/systemd/system/zymapp-spool-mail.service
+zymapp-telnet lib/systemd/system/zymapp-spool-mail.timer
+zymapp-telnet etc/zymapp/spool.conf
 zymapp-web usr/share/zymapp/web/index.html
 zymapp-web usr/share/zymapp/web/vga.ttf
 zymapp-web usr/share/zymapp/web/xterm/xterm.mjs
@@ -92,6 +98,10 @@ for deb in zymapp_*.deb zymapp-telnet_*.deb zymapp-web_*.deb; do
   dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}'
 done | sort | uniq -d >"$work/twice"
 [ ! -s "$work/twice" ] || fail "files in two packages: $(cat "$work/twice")"
+
+# The sysop's configuration is a conffile: dpkg keeps its changes on upgrade.
+dpkg-deb --ctrl-tarfile "zymapp-telnet_${version}_$arch.deb" | tar -xO ./conffiles |
+  grep -qx /etc/zymapp/spool.conf || fail "/etc/zymapp/spool.conf is not a conffile"
 
 depends() { dpkg-deb -f "$1" Depends | tr ',' '\n' | sed 's/^ *//'; }
 depends "zymapp-telnet_${version}_$arch.deb" | grep -qx "zymapp (= $version)" ||
@@ -163,13 +173,16 @@ page=$(MANWIDTH=80 man --warnings zymapp 2>"$work/man.log") || fail "man zymapp 
 [ ! -s "$work/man.log" ] || fail "man zymapp: $(cat "$work/man.log")"
 echo "$page" | head -n 1 | grep -q "zymapp Games Manual" || fail "zymapp(6)'s header: $(echo "$page" | head -n 1)"
 /usr/sbin/zymapp-telnet --help | grep -q '^usage: zymapp-telnet' || fail "zymapp-telnet --help"
+/usr/sbin/zymapp-spool --spool "$work/no-spool" mail --to pr@group.example >/dev/null ||
+  fail "the installed zymapp-spool does not run"
 
 # Installing enabled nothing; the units are as systemd reads them.
-for unit in zymapp-telnet.socket zymapp-web.service; do
+for unit in zymapp-telnet.socket zymapp-spool-mail.path zymapp-spool-mail.timer zymapp-web.service; do
   state=$(systemctl is-enabled $unit 2>&1) || true
   [ "$state" = disabled ] || fail "$unit is $state after installing"
 done
 said=$(systemd-analyze verify --man=no /lib/systemd/system/zymapp-telnet.socket \
+  /lib/systemd/system/zymapp-spool-mail.path /lib/systemd/system/zymapp-spool-mail.timer \
   /lib/systemd/system/zymapp-web.service 2>&1) || fail "systemd-analyze verify: $said"
 [ -z "$said" ] || fail "systemd-analyze verify: $said"
 

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs a build directory with `cmake --install` into a temporary prefix
 # and checks what a user gets: the program and its page where man finds
-# them, the host, and its service unit naming the host where it was
-# installed.
+# them, the host and zymapp-spool, their service units naming them where
+# they were installed, and zymapp-spool's configuration.
 #   tests/install.sh BUILD_DIRECTORY [CMAKE]
 set -eu
 build=$1
@@ -22,4 +22,11 @@ fail() {
 "$work/prefix/sbin/zymapp-telnet" --help >/dev/null || fail "the installed zymapp-telnet does not run"
 grep -qx "ExecStart=$work/prefix/sbin/zymapp-telnet" "$work/prefix/lib/systemd/system/zymapp-telnet@.service" ||
   fail "the installed zymapp-telnet@.service does not start $work/prefix/sbin/zymapp-telnet"
+# zymapp-spool, its mail service naming it, its configuration under the prefix.
+"$work/prefix/sbin/zymapp-spool" --spool "$work/no-spool" mail --to pr@group.example >/dev/null ||
+  fail "the installed zymapp-spool does not run"
+grep -qx "ExecStart=$work/prefix/sbin/zymapp-spool mail" \
+  "$work/prefix/lib/systemd/system/zymapp-spool-mail.service" ||
+  fail "the installed zymapp-spool-mail.service does not start $work/prefix/sbin/zymapp-spool"
+[ -f "$work/prefix/etc/zymapp/spool.conf" ] || fail "no spool.conf in $work/prefix/etc/zymapp"
 exit $status

@@ -1,4 +1,4 @@
-# Run by `cmake --install` (and by CPack's staging): the web page's systemd
+# Run by `cmake --install` (the Debian build's too): the web page's systemd
 # unit into PREFIX/lib/systemd/system, or /lib/systemd/system for the prefix
 # /usr as Debian keeps them, its paths at where this install puts the files.
 set(ZYM_WEB_LAUNCH ${CMAKE_INSTALL_PREFIX}/${ZYM_WEB_LIBEXECDIR}/zymapp/zymapp-websocketd)
