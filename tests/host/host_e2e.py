@@ -92,9 +92,9 @@ def programs_in(base):
     return found
 
 
-def host_arguments(place, options, extra):
+def host_arguments(place, options, extra, find_program=False):
     arguments = ["--spool", place.spool, "--work-dir", place.work]
-    if not options.find_program:
+    if not find_program:
         arguments += ["--program", options.zymapp]
     if options.no_memory_limit:
         arguments += ["--memory", "0"]
@@ -104,14 +104,14 @@ def host_arguments(place, options, extra):
 class Server:
     """zymapp-telnet behind systemd-socket-activate on 127.0.0.1."""
 
-    def __init__(self, place, options, *extra):
+    def __init__(self, place, options, *extra, find_program=False):
         self.log = os.path.join(place.root, "server.log")
         for _ in range(5):
             self.port = free_port()
             with open(self.log, "wb") as log:
                 self.process = subprocess.Popen(
                     ["systemd-socket-activate", "-l", "127.0.0.1:%d" % self.port, "--accept",
-                     "--inetd", options.host, *host_arguments(place, options, extra)],
+                     "--inetd", options.host, *host_arguments(place, options, extra, find_program)],
                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
             wait_for("the listening socket", lambda: "Listening on" in self.text() or
                      self.process.poll() is not None)
@@ -444,8 +444,7 @@ def run_installed(place, options):
     """An installed host (a package's) finds the program installed beside it
     by itself: a caller reaches the menu, fills in the courier form and
     leaves, and the file is delivered."""
-    options.find_program = True
-    server = Server(place, options)
+    server = Server(place, options, find_program=True)
     caller = connect(server)
     local.wait_for_menu(caller)
     running = [os.readlink("/proc/%d/exe" % pid) for pid in programs_in(place.work)]
@@ -898,7 +897,6 @@ def main():
     options = Options()
     options.host, options.zymapp = os.path.abspath(arguments[0]), os.path.abspath(arguments[1])
     options.no_memory_limit = "--no-memory-limit" in sys.argv
-    options.find_program = False
     run = arguments[2]
     root = tempfile.mkdtemp(prefix="zymapp-host-e2e-")
     try:
