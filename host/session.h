@@ -4,6 +4,10 @@
 //   caller -> telnet (commands out, replies back) -> the program's terminal
 //   program -> IAC doubled (and, for the web, finished files) -> caller
 //
+// A caller on a terminal the host was given (a door's comm type 0, SSH)
+// speaks no telnet: its bytes go to the program as they come, 255 among
+// them, and the program's go back unchanged.
+//
 // The program tells the host each file it has finished through the
 // descriptor named in ZYMAPP_NOTIFY_FD (a socket: it writes the name and a
 // new line, and waits for one byte back); the host copies that file into the
@@ -24,14 +28,16 @@
 
 struct SessionConfig {
   const HostOptions* options;
-  int input, output;  // the caller's connection (the same socket, or two pipes)
-  bool negotiate;     // telnet negotiation (a board's door: the board did it)
-  bool web;           // finished files are also sent to the caller's page
-  Encoding encoding;  // Auto: from the caller's terminal type
-  int columns, rows;  // the caller's size before any NAWS (0: unknown)
-  int limitSeconds;   // the session's length limit
-  std::string label;  // in the delivered files' names: "s4711", "s4711-n3"
-  int spool;          // the spool directory
+  int input, output;         // the caller's connection (the same socket, or two pipes)
+  bool negotiate;            // telnet negotiation (a board's door: the board did it)
+  bool plain;                // no telnet at all: the caller is on a terminal
+  bool web;                  // finished files are also sent to the caller's page
+  Encoding encoding;         // Auto: from the caller's terminal type
+  std::string terminalType;  // the caller's type when it is known beforehand (SSH: $TERM)
+  int columns, rows;         // the caller's size before any NAWS (0: unknown)
+  int limitSeconds;          // the session's length limit
+  std::string label;         // in the delivered files' names: "s4711", "s4711-n3"
+  int spool;                 // the spool directory
 };
 
 struct SessionResult {

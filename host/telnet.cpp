@@ -76,19 +76,6 @@ uint16_t BigEndian16(const std::string& bytes, size_t at) {
                                static_cast<uint8_t>(bytes[at + 1]));
 }
 
-// A terminal type keeps the characters terminal names are made of.
-std::string CleanTerminalType(std::string_view name) {
-  std::string clean;
-  for (char character : name) {
-    const bool kept = (character >= 'A' && character <= 'Z') ||
-                      (character >= 'a' && character <= 'z') ||
-                      (character >= '0' && character <= '9') || character == '-' ||
-                      character == '_' || character == '.' || character == '+';
-    if (kept && clean.size() < 40) clean += character;
-  }
-  return clean;
-}
-
 // A whole subnegotiation, IAC SE seen.
 void HandleSubnegotiation(TelnetState& state, TelnetEvents& events) {
   const std::string& sub = state.sub;
@@ -149,6 +136,18 @@ void TakeCommand(TelnetState& state, uint8_t byte, TelnetEvents& events) {
 }
 
 }  // namespace
+
+std::string CleanTerminalType(std::string_view name) {
+  std::string clean;
+  for (char character : name) {
+    const bool kept = (character >= 'A' && character <= 'Z') ||
+                      (character >= 'a' && character <= 'z') ||
+                      (character >= '0' && character <= '9') || character == '-' ||
+                      character == '_' || character == '.' || character == '+';
+    if (kept && clean.size() < 40) clean += character;
+  }
+  return clean;
+}
 
 TelnetState NewTelnetState(bool answers) {
   TelnetState state{};

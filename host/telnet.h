@@ -87,5 +87,9 @@ std::string TelnetOpening(TelnetState& state);
 // Feeds `count` bytes from the caller, appending to `events`.
 void TelnetReceive(TelnetState& state, const uint8_t* bytes, size_t count, TelnetEvents& events);
 
+// A terminal type as named by a caller (in TERMINAL-TYPE, or in $TERM over
+// SSH), kept to the characters terminal names are made of, at most 40.
+std::string CleanTerminalType(std::string_view name);
+
 // Appends `data` to `out` with every byte 255 doubled.
 void TelnetEscape(std::string_view data, std::string& out);

@@ -141,12 +141,14 @@ class Caller:
     """A telnet caller on a socket (or any pair of descriptors) with a pyte
     screen of `columns` x `rows`. It answers the host's requests as a
     terminal program does, naming `terminal_type` (None: it refuses the
-    option) and its size."""
+    option) and its size. Without `telnet`, a caller at a terminal: every
+    byte is data both ways."""
 
     def __init__(self, read_fd, write_fd, terminal_type="XTERM", utf8=True, columns=80, rows=25,
-                 negotiate=True):
+                 negotiate=True, telnet=True):
         self.read_fd, self.write_fd = read_fd, write_fd
         self.terminal_type, self.utf8, self.negotiate = terminal_type, utf8, negotiate
+        self.telnet = telnet
         self.size = (columns, rows)
         self.screen = pyte.Screen(80, 25)
         self.stream = pyte.Stream(self.screen)
@@ -179,7 +181,9 @@ class Caller:
     def take(self, chunk):
         data = bytearray()
         for byte in chunk:
-            if self.state == "data":
+            if not self.telnet:
+                data.append(byte)
+            elif self.state == "data":
                 if byte == IAC:
                     self.state = "iac"
                 else:
@@ -248,7 +252,7 @@ class Caller:
 
     def type(self, text):
         data = text.encode("utf-8") if self.utf8 else text.encode("cp437")
-        self.send_raw(data.replace(b"\xff", b"\xff\xff"))
+        self.send_raw(data.replace(b"\xff", b"\xff\xff") if self.telnet else data)
 
     def keys(self, *names):
         for name in names:
@@ -585,21 +589,38 @@ def write_door_file(place, **fields):
     return path
 
 
-def door_session(place, options, caller, process, node, encoding):
-    """The caller fills in the artist form through the door, with a telnet
-    command from the board's side in between, and leaves."""
+def door_session(place, options, caller, process, node, encoding, log="stderr"):
+    """The caller fills in the artist form through the door and leaves. On a
+    telnet socket a telnet command from the board's side in between is taken
+    out; on a terminal there is no telnet: 255 is the hidden screen's key,
+    and 255 250 (a subnegotiation's start in telnet) two keys like any
+    others. The log line is read from standard error, or the file `log`
+    (None: it is not read)."""
     expect(not caller.commands, "the door negotiated: %r" % caller.commands)
     local.wait_for_menu(caller)
-    caller.send_raw(bytes([IAC, DO, ECHO, IAC, 241]))  # taken out, never typed
+    if caller.telnet:
+        caller.send_raw(bytes([IAC, DO, ECHO, IAC, 241]))  # taken out, never typed
+    else:
+        caller.send_raw(bytes([IAC]))
+        caller.wait_in_row(25, "SEASoNS iN THE ABySS!")
+        caller.send_raw(bytes([IAC, SB]))  # 255 leaves the hidden screen, 250 is at the menu
+        local.wait_for_menu(caller)
     local.choose_form(caller, 3)
     name, data = fill(caller, 3, CP437_ANSWERS)
+    expect(b"\xff" in data, "the answers lost their 255s")
+    if not caller.telnet:
+        expect(b"\xff\xff" not in caller.wire, "255 doubled on a terminal")
     leave(caller)
     caller.wait_closed()
     _, errors = process.communicate(timeout=WAIT_SECONDS)
     expect(process.returncode == 0, "the door ended with %r: %r" % (process.returncode, errors))
-    line = errors.decode().strip().splitlines()[-1]
-    expect_log(line, mode="door", node=str(node), encoding=encoding, delivered="1",
-               end="program ended (exit 0)")
+    if log not in ("stderr", None):
+        with open(log, "rb") as f:
+            errors = f.read()
+    if log is not None:
+        line = errors.decode().strip().splitlines()[-1]
+        expect_log(line, mode="door", node=str(node), encoding=encoding, delivered="1",
+                   end="program ended (exit 0)")
     files = place.delivered()
     expect(list(files.values()) == [data], "delivered %r" % files)
     expect(re.fullmatch(r"\d{8}T\d{6}Z\.s\d+-n%d\.1\.ARTIST\.APP" % node, next(iter(files))),
@@ -624,19 +645,35 @@ def run_door_socket(place, options):
 
 def run_door_stdio(place, options):
     """Comm type 0: the caller on standard input and output, a terminal of
-    the board's at 80 x 24 (a board's common default): served at 80 x 25."""
-    master, slave = pty.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
-    path = write_door_file(place, comm=0, handle=0, node=3)
-    process = subprocess.Popen([options.host, "--door", path, *host_arguments(place, options, [])],
-                               stdin=slave, stdout=slave, stderr=subprocess.PIPE,
-                               start_new_session=True)
-    os.close(slave)
-    caller = Caller(master, master, utf8=False, negotiate=False)
-    try:
-        door_session(place, options, caller, process, 3, "cp437")
-    finally:
-        os.close(master)
+    the board's at 80 x 24 (a board's common default): served at 80 x 25,
+    with no telnet, the terminal's modes as they were afterwards, and the
+    log line never on that terminal: with standard error a pipe it goes
+    there; with standard error the caller's terminal too, as boards start
+    doors, it goes to the --log file, and without one to syslog (which this
+    run does not capture: it checks only that the caller never saw it)."""
+    log_file = os.path.join(place.root, "door.log")
+    for stderr_on_terminal, log in ((False, None), (True, log_file), (True, None)):
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+        modes = termios.tcgetattr(slave)
+        path = write_door_file(place, comm=0, handle=0, node=3)
+        extra = [] if log is None else ["--log", log]
+        process = subprocess.Popen(
+            [options.host, "--door", path, *host_arguments(place, options, extra)],
+            stdin=slave, stdout=slave, stderr=slave if stderr_on_terminal else subprocess.PIPE,
+            start_new_session=True)
+        os.close(slave)
+        caller = Caller(master, master, utf8=False, negotiate=False, telnet=False)
+        try:
+            door_session(place, options, caller, process, 3, "cp437",
+                         log if stderr_on_terminal else "stderr")
+            expect(b"session=" not in caller.wire, "the log line reached the caller")
+            # A pseudo-terminal's master reads the modes of its other side.
+            expect(termios.tcgetattr(master) == modes, "the board's terminal modes were not restored")
+        finally:
+            os.close(master)
+        for name in os.listdir(os.path.join(place.spool, "new")):
+            os.remove(os.path.join(place.spool, "new", name))
 
 
 def run_door_refused(place, options):
