@@ -70,10 +70,11 @@ def write(path, text, mode=0o644):
 class Board:
     """The account, its spool and working directories, and sshd for it."""
 
-    def __init__(self, root, options):
-        self.root = root
+    def __init__(self, place, options):
+        self.root = root = place.root
         os.chmod(root, 0o755)  # the account reaches its session script and directories
-        self.place = host.Place(root)
+        self.place = place
+        self.host = options.host
         self.user = "zymt%d" % os.getpid()
         self.log = os.path.join(root, "host.log")
         source = os.path.join(options.source, "host", "ssh")
@@ -184,6 +185,17 @@ class Board:
                 if self.uid is not None and pid.isdigit() and \
                         os.stat("/proc/" + pid).st_uid == self.uid:
                     found.append(int(pid))
+            except OSError:
+                pass
+        return found
+
+    def hosts(self):
+        """The account's zymapp-telnet processes."""
+        found = []
+        for pid in self.processes():
+            try:
+                if os.readlink("/proc/%d/exe" % pid) == self.host:
+                    found.append(pid)
             except OSError:
                 pass
         return found
@@ -344,7 +356,7 @@ def run_environment(board, options):
         program = environment_of(pid)
         expect(program.get(b"TERM") == b"syncterm" and program.get(b"LANG") == b"C",
                "the program's environment: %r" % program)
-        hosts = [p for p in board.processes() if os.readlink("/proc/%d/exe" % p) == options.host]
+        hosts = board.hosts()
         expect(len(hosts) == 1, "hosts running: %r" % hosts)
         for name, environment in (("program", program), ("host", environment_of(hosts[0]))):
             expect(not any(key.startswith((b"ZYMTEST", b"LC_ZYMTEST")) for key in environment),
@@ -505,7 +517,7 @@ def main():
     options.host, options.zymapp, options.source = (os.path.abspath(a) for a in arguments[:3])
     options.no_memory_limit = "--no-memory-limit" in sys.argv
     root = tempfile.mkdtemp(prefix="zymapp-ssh-e2e-")
-    board = Board(root, options)
+    board = Board(host.Place(root), options)
     try:
         board.start()
         RUNS[run](board, options)
