@@ -54,7 +54,7 @@ if(TARGET zymapp-telnet)
   if(ZYM_SANITIZE)
     set(host_arguments --memory 0)
   endif()
-  foreach(run page_loads keyboard touch_keys courier_download two_visitors closed_mid_form idle)
+  foreach(run page_loads keyboard touch_keys mobile courier_download two_visitors closed_mid_form idle)
     add_test(NAME web_${run}
              COMMAND ${ZYM_WEB_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/zymapp_web.py
                      $<TARGET_FILE:zymapp-telnet> ${ZYM_WEB_STATIC} ${run} ${host_arguments})
@@ -62,7 +62,7 @@ if(TARGET zymapp-telnet)
       TIMEOUT 180 LABELS web ENVIRONMENT "${browser_environment}")
   endforeach()
 
-  # The README's reverse-proxy lines, with nginx where it is installed. It is
+  # The sysop guide's reverse-proxy lines, with nginx where it is installed. It is
   # not installed for the tests: on a machine with systemd, installing it
   # starts a web server on port 80.
   find_program(ZYM_NGINX nginx PATHS /usr/sbin)

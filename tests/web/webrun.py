@@ -74,7 +74,9 @@ class Server:
                 self.process.wait()
 
 
-def start_browser(downloads, width=1340, height=1100):
+def start_browser(downloads, width=1340, height=1100, device=None):
+    """chromium, saving downloads in `downloads`; with `device` (chromedriver's
+    deviceMetrics: width, height, pixelRatio, touch) as a phone or tablet."""
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
     for argument in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -84,6 +86,8 @@ def start_browser(downloads, width=1340, height=1100):
         options.add_argument(argument)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # chromium will not start as root without it
+    if device:
+        options.add_experimental_option("mobileEmulation", {"deviceMetrics": device})
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
     driver.set_script_timeout(WAIT_SECONDS)
