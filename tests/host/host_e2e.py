@@ -22,7 +22,9 @@ import hashlib
 import os
 import pty
 import re
+import resource
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -674,6 +676,29 @@ def run_door_stdio(place, options):
             os.close(master)
         for name in os.listdir(os.path.join(place.spool, "new")):
             os.remove(os.path.join(place.spool, "new", name))
+
+    # A host that dies of a fatal signal puts the terminal's modes back first.
+    master, slave = pty.openpty()
+    modes = termios.tcgetattr(slave)
+    process = subprocess.Popen(
+        [options.host, "--door", write_door_file(place, comm=0, handle=0, node=3),
+         *host_arguments(place, options, [])],
+        stdin=slave, stdout=slave, stderr=subprocess.DEVNULL, start_new_session=True,
+        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+    os.close(slave)
+    caller = Caller(master, master, utf8=False, negotiate=False, telnet=False)
+    try:
+        local.wait_for_menu(caller)
+        expect(termios.tcgetattr(master) != modes, "the terminal is not in raw mode")
+        process.send_signal(signal.SIGQUIT)
+        expect(process.wait(WAIT_SECONDS) == -signal.SIGQUIT, "the host lived on")
+        expect(termios.tcgetattr(master) == modes, "the modes were not put back")
+    finally:
+        os.close(master)
+    # Its program goes with its terminal; only the working directory is left.
+    wait_for("the program to end", lambda: programs_in(place.work) == [])
+    for name in os.listdir(place.work):
+        shutil.rmtree(os.path.join(place.work, name))
 
 
 def run_door_refused(place, options):
