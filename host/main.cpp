@@ -220,7 +220,9 @@ int main(int argc, char** argv) {
     Refuse(words);
     SessionResult result{};
     result.terminalType = config.terminalType;
-    result.encoding = EncodingForTerminalType(config.terminalType);
+    result.encoding = config.encoding != Encoding::Auto
+                          ? config.encoding
+                          : EncodingForTerminalType(config.terminalType);
     result.ended = std::string("refused ") + refused;
     HostLog(LogLine(peer, config.label, options, result, node));
     return 1;
