@@ -591,13 +591,13 @@ def write_door_file(place, **fields):
     return path
 
 
-def door_session(place, options, caller, process, node, encoding, log="stderr"):
+def door_session(place, options, caller, process, node, encoding, log=lambda errors: errors):
     """The caller fills in the artist form through the door and leaves. On a
     telnet socket a telnet command from the board's side in between is taken
     out; on a terminal there is no telnet: 255 is the hidden screen's key,
     and 255 250 (a subnegotiation's start in telnet) two keys like any
-    others. The log line is read from standard error, or the file `log`
-    (None: it is not read)."""
+    others. `log` gives the log text from what came on standard error (None:
+    the log is not read)."""
     expect(not caller.commands, "the door negotiated: %r" % caller.commands)
     local.wait_for_menu(caller)
     if caller.telnet:
@@ -616,11 +616,8 @@ def door_session(place, options, caller, process, node, encoding, log="stderr"):
     caller.wait_closed()
     _, errors = process.communicate(timeout=WAIT_SECONDS)
     expect(process.returncode == 0, "the door ended with %r: %r" % (process.returncode, errors))
-    if log not in ("stderr", None):
-        with open(log, "rb") as f:
-            errors = f.read()
     if log is not None:
-        line = errors.decode().strip().splitlines()[-1]
+        line = log(errors).decode().strip().splitlines()[-1]
         expect_log(line, mode="door", node=str(node), encoding=encoding, delivered="1",
                    end="program ended (exit 0)")
     files = place.delivered()
@@ -645,30 +642,79 @@ def run_door_socket(place, options):
         board.close()
 
 
+class PrivateSyslog:
+    """A /dev/log of the run's own, for a program started through wrap():
+    a private mount namespace puts a directory of the run's over /dev, with
+    the real /dev's terminals and common devices bound into it and a
+    datagram socket as its log. Needs root (it mounts)."""
+
+    DEVICES = ("null", "zero", "full", "random", "urandom", "tty")
+
+    def __init__(self, root):
+        self.dev = os.path.join(root, "dev")
+        os.mkdir(self.dev)
+        os.mkdir(os.path.join(self.dev, "pts"))
+        for name in self.DEVICES:
+            open(os.path.join(self.dev, name), "w").close()
+        os.symlink("pts/ptmx", os.path.join(self.dev, "ptmx"))
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+        self.socket.bind(os.path.join(self.dev, "log"))
+        self.socket.setblocking(False)
+
+    def wrap(self, command):
+        script = ('mount --bind /dev/pts "$0/pts" && for name in %s; do '
+                  'mount --bind "/dev/$name" "$0/$name" || exit 1; done && '
+                  'mount --rbind "$0" /dev && exec "$@"') % " ".join(self.DEVICES)
+        return ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, self.dev,
+                *command]
+
+    def received(self):
+        messages = b""
+        try:
+            while True:
+                messages += self.socket.recv(65536) + b"\n"
+        except BlockingIOError:
+            return messages
+
+
 def run_door_stdio(place, options):
     """Comm type 0: the caller on standard input and output, a terminal of
     the board's at 80 x 24 (a board's common default): served at 80 x 25,
     with no telnet, the terminal's modes as they were afterwards, and the
     log line never on that terminal: with standard error a pipe it goes
     there; with standard error the caller's terminal too, as boards start
-    doors, it goes to the --log file, and without one to syslog (which this
-    run does not capture: it checks only that the caller never saw it)."""
+    doors, it goes to the --log file, and without one to syslog (as root, a
+    private /dev/log that the run reads; otherwise only checked to stay off
+    the caller's screen)."""
     log_file = os.path.join(place.root, "door.log")
-    for stderr_on_terminal, log in ((False, None), (True, log_file), (True, None)):
+    syslog = PrivateSyslog(place.root) if os.geteuid() == 0 else None
+
+    def from_file(errors):
+        with open(log_file, "rb") as f:
+            return f.read()
+
+    def from_syslog(errors):
+        text = syslog.received()
+        expect(re.match(rb"<30>.* zymapp-telnet\[\d+\]: session=", text),
+               "syslog got %r, not a daemon.info line" % text)
+        return text
+    cases = [(False, [], lambda errors: errors),
+             (True, ["--log", log_file], from_file),
+             (True, [], from_syslog if syslog else None)]
+    for stderr_on_terminal, extra, log in cases:
         master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
         modes = termios.tcgetattr(slave)
         path = write_door_file(place, comm=0, handle=0, node=3)
-        extra = [] if log is None else ["--log", log]
+        command = [options.host, "--door", path, *host_arguments(place, options, extra)]
         process = subprocess.Popen(
-            [options.host, "--door", path, *host_arguments(place, options, extra)],
+            syslog.wrap(command) if log is from_syslog else command,
             stdin=slave, stdout=slave, stderr=slave if stderr_on_terminal else subprocess.PIPE,
             start_new_session=True)
         os.close(slave)
         caller = Caller(master, master, utf8=False, negotiate=False, telnet=False)
         try:
-            door_session(place, options, caller, process, 3, "cp437",
-                         log if stderr_on_terminal else "stderr")
+            door_session(place, options, caller, process, 3, "cp437", log)
             expect(b"session=" not in caller.wire, "the log line reached the caller")
             # A pseudo-terminal's master reads the modes of its other side.
             expect(termios.tcgetattr(master) == modes, "the board's terminal modes were not restored")
