@@ -22,8 +22,8 @@ void Write(int fd, const std::string& text) {
 
 }  // namespace
 
-void OpenHostLog(const std::string& file) {
-  Where = isatty(STDERR_FILENO) ? Place::Syslog : Place::StandardError;
+void OpenHostLog(const std::string& file, bool standardErrorIsCallers) {
+  Where = standardErrorIsCallers || isatty(STDERR_FILENO) ? Place::Syslog : Place::StandardError;
   if (Where == Place::Syslog) openlog("zymapp-telnet", LOG_PID, LOG_DAEMON);
   if (file.empty()) return;
   LogFile = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0640);

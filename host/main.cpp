@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  OpenHostLog(options.logFile);
+  OpenHostLog(options.logFile, options.mode == HostMode::Ssh);
   SessionConfig config{};
   config.options = &options;
   config.input = STDIN_FILENO;

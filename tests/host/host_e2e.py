@@ -645,8 +645,9 @@ def run_door_socket(place, options):
 class PrivateSyslog:
     """A /dev/log of the run's own, for a program started through wrap():
     a private mount namespace puts a directory of the run's over /dev, with
-    the real /dev's terminals and common devices bound into it and a
-    datagram socket as its log. Needs root (it mounts)."""
+    a pseudo-terminal file system of its own (anyone may open its ptmx), the
+    common devices bound in from the real /dev, and a datagram socket as its
+    log. Needs root (it mounts)."""
 
     DEVICES = ("null", "zero", "full", "random", "urandom", "tty")
 
@@ -659,22 +660,28 @@ class PrivateSyslog:
         os.symlink("pts/ptmx", os.path.join(self.dev, "ptmx"))
         self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
         self.socket.bind(os.path.join(self.dev, "log"))
-        self.socket.setblocking(False)
+        # Read as it comes: a sender waits while a datagram socket's queue is full.
+        self.messages, self.lock = b"", threading.Lock()
+        threading.Thread(target=self.receive, daemon=True).start()
+
+    def receive(self):
+        while True:
+            message = self.socket.recv(65536)
+            with self.lock:
+                self.messages += message.rstrip(b"\n") + b"\n"
 
     def wrap(self, command):
-        script = ('mount --bind /dev/pts "$0/pts" && for name in %s; do '
+        script = ('mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$0/pts" && '
+                  'for name in %s; do '
                   'mount --bind "/dev/$name" "$0/$name" || exit 1; done && '
                   'mount --rbind "$0" /dev && exec "$@"') % " ".join(self.DEVICES)
         return ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, self.dev,
                 *command]
 
     def received(self):
-        messages = b""
-        try:
-            while True:
-                messages += self.socket.recv(65536) + b"\n"
-        except BlockingIOError:
-            return messages
+        """Every message so far, one a line."""
+        with self.lock:
+            return self.messages
 
 
 def run_door_stdio(place, options):
@@ -694,6 +701,7 @@ def run_door_stdio(place, options):
             return f.read()
 
     def from_syslog(errors):
+        wait_for("the log line in syslog", lambda: b"session=" in syslog.received())
         text = syslog.received()
         expect(re.match(rb"<30>.* zymapp-telnet\[\d+\]: session=", text),
                "syslog got %r, not a daemon.info line" % text)

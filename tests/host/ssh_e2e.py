@@ -18,6 +18,7 @@ else the runs are skipped.
 
 import os
 import pwd
+import re
 import shlex
 import shutil
 import socket
@@ -76,10 +77,12 @@ class Board:
         self.place = place
         self.host = options.host
         self.user = "zymt%d" % os.getpid()
-        self.log = os.path.join(root, "host.log")
+        # The host logs to syslog, as installed: to a /dev/log of the run's.
+        self.syslog = host.PrivateSyslog(root)
+        os.chmod(os.path.join(self.syslog.dev, "log"), 0o666)
         source = os.path.join(options.source, "host", "ssh")
         session = os.path.join(root, "zymapp-ssh-session")
-        extra = ["--work-dir", self.place.work, "--program", options.zymapp, "--log", self.log]
+        extra = ["--work-dir", self.place.work, "--program", options.zymapp]
         if options.no_memory_limit:
             extra += ["--memory", "0"]
         values = {"@ZYM_TELNET_BINARY@": shlex.quote(options.host),
@@ -105,10 +108,8 @@ class Board:
         """Makes the account and starts sshd."""
         self.make_account()
         self.uid = pwd.getpwnam(self.user).pw_uid
-        # The log file and working directories are the account's, as /tmp and
-        # syslog are for the installed account.
-        write(self.log, "", 0o600)
-        os.chown(self.log, self.uid, -1)
+        # The working directories are the account's, as /tmp is for the
+        # installed account.
         os.chown(self.place.work, self.uid, -1)
         with open(os.path.join(self.root, "home", "marker-in-home"), "w") as f:
             f.write("nothing for callers\n")
@@ -137,8 +138,8 @@ class Board:
             self.port = free_port()
             with open(self.sshd_log, "wb") as log:
                 self.sshd = subprocess.Popen(
-                    [SSHD, "-D", "-e", "-f", config, "-p", str(self.port),
-                     "-o", "ListenAddress=127.0.0.1"],
+                    self.syslog.wrap([SSHD, "-D", "-e", "-f", config, "-p", str(self.port),
+                                      "-o", "ListenAddress=127.0.0.1"]),
                     stdin=subprocess.DEVNULL, stdout=log, stderr=log)
             if local.wait_for("sshd to listen", lambda: self.listening() or
                               self.sshd.poll() is not None, WAIT_SECONDS) is True and \
@@ -169,9 +170,10 @@ class Board:
         return "%s@127.0.0.1" % self.user
 
     def sessions(self):
-        with open(self.log, "rb") as f:
-            text = f.read().decode("utf-8", "replace")
-        return [line for line in text.splitlines() if line.startswith("zymapp-telnet: session=")]
+        """The hosts' session lines in syslog (PAM's lines are there too)."""
+        text = self.syslog.received().decode("utf-8", "replace")
+        return [re.sub(r"^<30>.*? zymapp-telnet\[\d+\]: ", "", line) for line in text.splitlines()
+                if re.match(r"<30>.*? zymapp-telnet\[\d+\]: session=", line)]
 
     def wait_sessions(self, count):
         return local.wait_for("%d session log lines" % count, lambda: len(self.sessions()) >= count,
@@ -417,11 +419,13 @@ def run_refused(board, options):
     for arguments in cases:
         result = run(*arguments)
         expect(result.returncode != 0 and REFUSED_WORDS in result.stdout and
-               b"host.log" not in result.stdout + result.stderr,
+               b"zymapp-ssh-session" not in result.stdout + result.stderr and
+               b"session=" not in result.stdout + result.stderr,
                "%r: exit %d, %r" % (arguments, result.returncode, result.stdout + result.stderr))
         expected_ends.append("refused a command")
     result = run("ssh", "-T", board.target(), input=b"")
-    expect(result.returncode != 0 and b"zymapp needs a terminal" in result.stdout,
+    expect(result.returncode != 0 and b"zymapp needs a terminal" in result.stdout and
+           b"session=" not in result.stdout + result.stderr,
            "ssh -T: exit %d, %r" % (result.returncode, result.stdout + result.stderr))
     expected_ends.append("refused no terminal")
 
@@ -472,7 +476,7 @@ def run_refused(board, options):
         result = run(*arguments, input=("get %s %s\nput %s %s\nls -la %s\n" % (
             marker, fetched, marker, sent, os.path.dirname(marker))).encode())
         said = result.stdout + result.stderr
-        expect(result.returncode != 0 and b"marker-in-home" not in said and
+        expect(result.returncode != 0 and b"marker-in-home" not in said and b"session=" not in said and
                not os.path.exists(fetched) and not os.path.exists(sent),
                "%r: exit %d, %r" % (arguments, result.returncode, said))
         expected_ends.append("refused a command")
