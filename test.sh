@@ -11,6 +11,13 @@ need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-d
   telnet systemd python3-pyte websocketd
 # SSH callers: Debian's sshd and its clients.
 need_packages openssh-server openssh-client
+# The web page behind a real nginx with TLS (tools/packages.sh keeps the
+# package from starting a system-wide server as it is installed).
+need_packages nginx openssl
+# zymapp-spool's runs with a real mail system: OpenSMTPD as the server (kept
+# from starting system-wide as it is installed, as nginx is), msmtp as the
+# sendmail program.
+need_packages opensmtpd msmtp
 # The real-xterm check: xterm under Xvfb, keys by xdotool, screenshots by ImageMagick.
 need_packages xvfb xterm xdotool x11-utils x11-xserver-utils imagemagick fonts-dejavu-core
 # The web page: chromium driven by selenium, the VGA font's tools; npm comes

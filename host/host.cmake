@@ -3,6 +3,7 @@
 file(GLOB HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.cpp)
 list(FILTER HOST_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 add_library(zym_host STATIC ${HOST_SOURCES})
+target_link_libraries(zym_host PUBLIC zym_spool)
 
 add_executable(zymapp-telnet ${CMAKE_SOURCE_DIR}/host/main.cpp)
 target_link_libraries(zymapp-telnet PRIVATE zym_host)
@@ -18,7 +19,8 @@ endif()
 find_program(ZYM_SYSTEMD_ANALYZE systemd-analyze)
 if(ZYM_TESTS AND ZYM_SYSTEMD_ANALYZE)
   add_test(NAME host_units COMMAND sh ${CMAKE_SOURCE_DIR}/tests/host/verify_units.sh
-                                   ${CMAKE_SOURCE_DIR} $<TARGET_FILE:zymapp-telnet>)
+                                   ${CMAKE_SOURCE_DIR} $<TARGET_FILE:zymapp-telnet>
+                                   $<TARGET_FILE:zymapp-spool>)
 endif()
 
 # Real parts: systemd-socket-activate, Debian's telnet in tmux, websocketd,

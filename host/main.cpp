@@ -27,8 +27,9 @@
 #include "host/log.h"
 #include "host/options.h"
 #include "host/session.h"
-#include "host/spool.h"
 #include "host/telnet.h"
+#include "host/web_peer.h"
+#include "spool/spool.h"
 
 namespace {
 
@@ -55,14 +56,6 @@ std::string PeerOf(int fd) {
     return "[" + std::string(text) + "]:" + std::to_string(ntohs(inet6->sin6_port));
   }
   return "local";
-}
-
-// websocketd names the browser's address in the environment.
-std::string WebPeer() {
-  const char* address = std::getenv("REMOTE_ADDR");
-  const char* port = std::getenv("REMOTE_PORT");
-  if (address == nullptr) return "web";
-  return std::string(address) + (port ? std::string(":") + port : "");
 }
 
 // sshd names the caller's address and port first in SSH_CONNECTION.
@@ -213,9 +206,15 @@ int main(int argc, char** argv) {
       words = "zymapp needs a terminal: call with ssh -t.";
     }
   }
-  const std::string peer = options.mode == HostMode::Web   ? WebPeer()
-                           : options.mode == HostMode::Ssh ? SshPeer()
-                                                           : PeerOf(config.input);
+  // websocketd names the browser's address, and a proxy's headers, in the
+  // environment; sshd the caller's.
+  std::string peer;
+  if (options.mode == HostMode::Web) {
+    const WebPeer web = WebPeerOf(WebConnectionFromEnvironment(), options.trustedProxy);
+    peer = web.proxy.empty() ? web.peer : web.peer + " proxy=" + web.proxy;
+  } else {
+    peer = options.mode == HostMode::Ssh ? SshPeer() : PeerOf(config.input);
+  }
   if (refused != nullptr) {
     Refuse(words);
     SessionResult result{};

@@ -24,8 +24,8 @@
 #include "host/given_terminal.h"
 #include "host/log.h"
 #include "host/output_boundary.h"
-#include "host/spool.h"
 #include "host/telnet.h"
+#include "spool/spool.h"
 
 namespace {
 

@@ -110,10 +110,10 @@ function send(text) {
 }
 
 function connect() {
-  const url = new URL(location.href);
+  // The socket is the page's own folder (/zymapp/ behind a proxy), with the
+  // page's scheme: wss: on https:, ws: on http:.
+  const url = new URL(".", location.href);
   url.protocol = url.protocol === "https:" ? "wss:" : "ws:";
-  url.hash = "";
-  url.search = "";
   telnet = createTelnet(COLUMNS, ROWS, "XTERM");
   terminal.reset();
   again.hidden = true;

@@ -52,6 +52,9 @@ TEST(HostOptions, CommandLine) {
   ASSERT_TRUE(Parse({"--ssh", "--log", "/var/log/z.log", "--spool", "/s"}, ssh, error)) << error;
   EXPECT_EQ(ssh.mode, HostMode::Ssh);
   EXPECT_EQ(ssh.logFile, "/var/log/z.log");
+  ASSERT_TRUE(Parse({"--web", "--spool", "/s", "--trusted-proxy", "0:0::1"}, options, error))
+      << error;
+  EXPECT_EQ(options.trustedProxy, "::1");
 
   const struct {
     std::vector<std::string> words;
@@ -62,6 +65,10 @@ TEST(HostOptions, CommandLine) {
       {{"--spool", "/s", "--encoding", "latin1"}, "bad value for --encoding: latin1"},
       {{"--spool"}, "--spool needs a value"},
       {{"--spool", "/s", "--log"}, "--log needs a value"},
+      {{"--spool", "/s", "--trusted-proxy", "localhost"},
+       "bad value for --trusted-proxy: localhost"},
+      {{"--spool", "/s", "--trusted-proxy", "127.0.0.1:80"},
+       "bad value for --trusted-proxy: 127.0.0.1:80"},
       {{"--spool", "/s", "--listen", "23"}, "unknown option --listen"},
       {{"--help"}, ""},
   };

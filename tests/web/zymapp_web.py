@@ -148,9 +148,9 @@ class Run:
         self.servers.append(server)
         return server
 
-    def visitor(self, server, width=1340, height=1100, url=None, device=None):
+    def visitor(self, server, width=1340, height=1100, url=None, device=None, arguments=()):
         downloads = tempfile.mkdtemp(prefix="downloads-", dir=self.directory)
-        driver = start_browser(downloads, width, height, device)
+        driver = start_browser(downloads, width, height, device, arguments)
         self.drivers.append(driver)
         driver.get(url or server.url)
         return Visitor(driver, downloads)
@@ -195,32 +195,78 @@ class Run:
         for server in self.servers:
             server.close()
         if self.proxy:
-            self.proxy.terminate()
-            self.proxy.wait(5)
+            self.proxy.close()
 
 
-def start_nginx(run, server):
-    """nginx on a free port with the sysop guide's lines (web/zymapp.nginx) in its
-    server block, passing /zymapp/ to `server`. Returns the page's address."""
+class Nginx:
+    """nginx in the foreground with a configuration, logs and temporary files
+    of its own in `place`; its access log tells each request's scheme,
+    client, request line and status."""
+
+    def __init__(self, place, process, scheme, ports):
+        self.place = place
+        self.process = process
+        self.ports = ports  # the page's, then (with TLS) the plain port's that redirects
+        self.url = "%s://127.0.0.1:%d/zymapp/" % (scheme, ports[0])
+
+    def access_log(self):
+        with open(os.path.join(self.place, "access.log")) as file:
+            return file.read().splitlines()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(5)
+
+
+def shipped_site():
+    """web/zymapp.nginx, which the sysop guide shows as it is."""
     with open(os.path.join(SOURCE, "web", "zymapp.nginx")) as file:
-        lines = file.read()
+        site = file.read()
     with open(os.path.join(SOURCE, "docs", "sysop.md")) as file:
-        expect(lines.split("\n", 2)[2].strip() in file.read(),
-               "the sysop guide does not show web/zymapp.nginx as it is")
+        expect(site.strip() in file.read(), "docs/sysop.md does not show web/zymapp.nginx as it is")
+    return site
+
+
+def edited(text, old, new):
+    expect(text.count(old) == 1, "web/zymapp.nginx has %d of %r" % (text.count(old), old))
+    return text.replace(old, new)
+
+
+def start_nginx(run, server, tls=None):
+    """nginx on free loopback ports with web/zymapp.nginx, passing /zymapp/ to
+    `server`. With `tls` (the certificate's and key's paths) the whole site
+    file: its listen lines on free ports (IPv4 only), its certificate lines
+    naming the test's. Without, the file's http-level lines and its location
+    in a plain-HTTP server."""
+    site = edited(shipped_site(), "127.0.0.1:8080", "127.0.0.1:%d" % server.port)
     place = os.path.join(run.directory, "nginx")
     os.makedirs(os.path.join(place, "temp"))
-    with open(os.path.join(place, "zymapp.nginx"), "w") as file:
-        file.write(lines.replace("127.0.0.1:8080", "127.0.0.1:%d" % server.port))
     for _ in range(5):
-        port = free_port()
+        if tls:
+            ports = [free_port(), free_port()]
+            text = site
+            for old, new in (("listen 443 ssl;", "listen 127.0.0.1:%d ssl;" % ports[0]),
+                             ("listen 80;", "listen 127.0.0.1:%d;" % ports[1]),
+                             ("listen [::]:443 ssl;", ""), ("listen [::]:80;", ""),
+                             ("/etc/letsencrypt/live/art.example.org/fullchain.pem", tls[0]),
+                             ("/etc/letsencrypt/live/art.example.org/privkey.pem", tls[1])):
+                text = edited(text, old, new)
+        else:
+            ports = [free_port()]
+            location = site[site.index("    location /zymapp/ {"):]
+            location = location[:location.index("\n    }\n") + 6]
+            text = "%s\nserver {\n    listen 127.0.0.1:%d;\n%s}\n" % (
+                site[:site.index("server {")], ports[0], location)
         with open(os.path.join(place, "nginx.conf"), "w") as file:
-            file.write(NGINX_CONF % {"place": place, "port": port})
-        run.proxy = subprocess.Popen(
+            file.write(NGINX_CONF % {"place": place, "site": text})
+        process = subprocess.Popen(
             [os.environ.get("ZYM_NGINX", "nginx"), "-p", place, "-c", "nginx.conf"],
             stdin=subprocess.DEVNULL, start_new_session=True)
-        if wait_for("nginx to listen", lambda: listening(port) or run.proxy.poll() is not None) \
-                and run.proxy.poll() is None:
-            return "http://127.0.0.1:%d/zymapp/" % port
+        if wait_for("nginx to listen",
+                    lambda: all(map(listening, ports)) or process.poll() is not None) \
+                and process.poll() is None:
+            run.proxy = Nginx(place, process, "https" if tls else "http", ports)
+            return run.proxy
     raise RunFailed("nginx did not start")
 
 
@@ -231,16 +277,14 @@ pid %(place)s/nginx.pid;
 error_log %(place)s/error.log;
 events {}
 http {
-    access_log off;
+    log_format zymapp '$scheme $remote_addr "$request" $status';
+    access_log %(place)s/access.log zymapp;
     client_body_temp_path %(place)s/temp/body;
     proxy_temp_path %(place)s/temp/proxy;
     fastcgi_temp_path %(place)s/temp/fastcgi;
     uwsgi_temp_path %(place)s/temp/uwsgi;
     scgi_temp_path %(place)s/temp/scgi;
-    server {
-        listen 127.0.0.1:%(port)d;
-        include %(place)s/zymapp.nginx;
-    }
+%(site)s
 }
 """
 
@@ -571,8 +615,7 @@ def run_behind_nginx(run):
     """Behind nginx with the sysop guide's lines, websocketd checking the origin
     by name: the page at /zymapp/ plays, the download is the delivered file."""
     server = run.server(origin="127.0.0.1")
-    url = start_nginx(run, server)
-    visitor = run.visitor(server, url=url)
+    visitor = run.visitor(server, url=start_nginx(run, server).url)
     visitor.wait_for_menu()
     visitor.type(Keys.F1)
     visitor.wait_in_row(18, "HiT ME!")
@@ -623,25 +666,31 @@ def screenshot(run, path):
     visitor.driver.save_screenshot(path)
 
 
-def main():
-    host_arguments = []
+def main(program, runs, screenshot, host_arguments=None):
+    """Runs the run named on the command line (or the screenshot) in a
+    temporary directory of its own; `host_arguments` maps a run's name to the
+    arguments it needs the host started with."""
+    extra = []
     if len(sys.argv) == 5 and sys.argv[3] == "screenshot":
         action = lambda run: screenshot(run, os.path.abspath(sys.argv[4]))  # noqa: E731
-    elif len(sys.argv) >= 4 and sys.argv[3] in RUNS:
-        action = RUNS[sys.argv[3]]
-        host_arguments = sys.argv[4:] + HOST_ARGUMENTS.get(sys.argv[3], [])
+    elif len(sys.argv) >= 4 and sys.argv[3] in runs:
+        action = runs[sys.argv[3]]
+        extra = sys.argv[4:] + (host_arguments or {}).get(sys.argv[3], [])
     else:
-        sys.exit("usage: zymapp_web.py HOST STATIC {%s} [HOST-ARGUMENT...] | screenshot OUT.png"
-                 % ",".join(RUNS))
+        sys.exit("usage: %s HOST STATIC {%s} [HOST-ARGUMENT...] | screenshot OUT.png"
+                 % (program, ",".join(runs)))
     host, static, name = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
     directory = tempfile.mkdtemp(prefix="zymapp-web-")
-    run = Run(host, static, directory, host_arguments)
+    run = Run(host, static, directory, extra)
     try:
         action(run)
     except RunFailed as failure:
         print("FAILED %s: %s" % (name, failure))
         for server in run.servers:
             print(server.log())
+        if run.proxy:
+            with open(os.path.join(run.proxy.place, "error.log"), errors="replace") as log:
+                print("nginx's error log:\n" + log.read()[-3000:])
         sys.exit(1)
     finally:
         run.close()
@@ -650,4 +699,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    main("zymapp_web.py", RUNS, screenshot, HOST_ARGUMENTS)
