@@ -28,16 +28,19 @@
 
 struct SessionConfig {
   const HostOptions* options;
-  int input, output;         // the caller's connection (the same socket, or two pipes)
-  bool negotiate;            // telnet negotiation (a board's door: the board did it)
-  bool plain;                // no telnet at all: the caller is on a terminal
-  bool web;                  // finished files are also sent to the caller's page
-  Encoding encoding;         // Auto: from the caller's terminal type
-  std::string terminalType;  // the caller's type when it is known beforehand (SSH: $TERM)
-  int columns, rows;         // the caller's size before any NAWS (0: unknown)
-  int limitSeconds;          // the session's length limit
-  std::string label;         // in the delivered files' names: "s4711", "s4711-n3"
-  int spool;                 // the spool directory
+  int input, output;  // the caller's connection (the same socket, or two pipes)
+  bool negotiate;     // telnet negotiation (a board's door: the board did it)
+  bool web;           // finished files are also sent to the caller's page
+  Encoding encoding;  // Auto: from the caller's terminal type
+  int columns, rows;  // the caller's size before any NAWS (0: unknown)
+  int limitSeconds;   // the session's length limit
+  std::string label;  // in the delivered files' names: "s4711", "s4711-n3"
+  int spool;          // the spool directory
+
+  // No telnet at all: the caller is on a terminal (SSH, a door's comm type 0).
+  bool plain;
+  // The caller's terminal type when it is known beforehand (SSH: $TERM).
+  std::string terminalType;
 };
 
 struct SessionResult {
