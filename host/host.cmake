@@ -9,6 +9,8 @@ target_link_libraries(zymapp-telnet PRIVATE zym_host)
 
 if(ZYM_TESTS)
   file(GLOB HOST_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host/*.cpp)
+  # The model of a terminal's parser that judges the output-boundary scanner.
+  list(APPEND HOST_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/vt_parser_model.cpp)
   add_executable(host_tests ${HOST_TEST_SOURCES})
   target_link_libraries(host_tests PRIVATE zym_host GTest::gtest_main)
   gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
