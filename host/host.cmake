@@ -1,5 +1,5 @@
 # zymapp-telnet: the network host (host/), its unit tests (tests/host/), its
-# end-to-end runs with real parts, and a fuzz run of its telnet parser.
+# end-to-end runs with real parts (its fuzzers: tools/fuzz.sh).
 file(GLOB HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.cpp)
 list(FILTER HOST_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 add_library(zym_host STATIC ${HOST_SOURCES})
