@@ -23,6 +23,7 @@ struct HostOptions {
   int maxSeconds = 3600;               // --max-session
   int cpuSeconds = 300;                // --cpu: the program's CPU time
   int memoryMb = 256;                  // --memory: the program's address space (0: no limit)
+  std::string trustedProxy;            // --trusted-proxy: whose forwarded addresses are logged
 };
 
 // Parses argv. Returns false with `error` when it is wrong, or with `error`
