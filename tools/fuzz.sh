@@ -38,7 +38,7 @@ case $target in
       screen/platform_headless.cpp tests/vterm_screen.cpp tests/fuzz/render_fuzz.cpp)
     read -r -a libraries <<<"$(pkg-config --cflags --libs vterm)"
     # Long runs of frames from the start: the frames are made of the input.
-    for seed in 1 2 3 4; do head -c 1024 /dev/urandom > "$out/corpus/random$seed"; done
+    for seed in 1 2 3 4 5 6 7 8; do head -c 256 /dev/urandom > "$out/corpus/random$seed"; done
     ;;
   *)
     echo "tools/fuzz.sh: no target $target" >&2

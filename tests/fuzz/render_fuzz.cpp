@@ -189,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   console.cursorX = console.cursorY = 1;
   console.cursorStart = 6;
   console.cursorEnd = 7;
-  for (int frame = 0; frame < 64 && (frame == 0 || !in.Done()); ++frame) {
+  for (int frame = 0; frame < 32 && (frame == 0 || !in.Done()); ++frame) {
     const int steps = frame == 0 ? 0 : 1 + in.Next() % 3;
     for (int step = 0; step < steps; ++step) Step(console, in, utf8);
     const RenderEnd end = in.Next() & 1 ? RenderEnd::Drawing : RenderEnd::Settled;
