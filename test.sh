@@ -11,6 +11,8 @@ need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-d
   telnet systemd python3-pyte websocketd
 # The Debian packages' build (debian/control's Build-Depends) and its test.
 need_packages debhelper git curl
+# SSH callers: Debian's sshd and its clients.
+need_packages openssh-server openssh-client
 # The web page behind a real nginx with TLS (tools/packages.sh keeps the
 # package from starting a system-wide server as it is installed).
 need_packages nginx openssl

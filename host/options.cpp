@@ -37,7 +37,8 @@ std::string Upper(std::string_view text) {
 }  // namespace
 
 std::string HostUsage() {
-  return "usage: zymapp-telnet [--web | --door DOOR32.SYS] [--spool DIR] [--work-dir DIR]\n"
+  return "usage: zymapp-telnet [--web | --ssh | --door DOOR32.SYS] [--spool DIR]\n"
+         "                     [--work-dir DIR] [--log FILE]\n"
          "                     [--program PATH] [--encoding auto|cp437|utf-8]\n"
          "                     [--idle SECONDS] [--max-session SECONDS] [--cpu SECONDS]\n"
          "                     [--memory MB] [--trusted-proxy ADDRESS]\n"
@@ -47,8 +48,8 @@ std::string HostUsage() {
 bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error) {
   for (int index = 1; index < argc; ++index) {
     const std::string word = argv[index];
-    if (word == "--web") {
-      options.mode = HostMode::Web;
+    if (word == "--web" || word == "--ssh") {
+      options.mode = word == "--web" ? HostMode::Web : HostMode::Ssh;
       continue;
     }
     if (word == "--help") {
@@ -64,6 +65,8 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
     if (word == "--door") {
       options.mode = HostMode::Door;
       options.doorFile = value;
+    } else if (word == "--log") {
+      options.logFile = value;
     } else if (word == "--spool") {
       options.spool = value;
     } else if (word == "--work-dir") {

@@ -16,6 +16,7 @@ work=$(mktemp -d)
 chmod 755 "$work" # apt reads the packages as its own user
 installed=
 made_spool=
+made_account=
 cleanup() {
   if [ -n "$installed" ]; then
     DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 purge -y -qq zymapp zymapp-telnet zymapp-web >/dev/null 2>&1 || true
@@ -23,6 +24,10 @@ cleanup() {
   if [ -n "$made_spool" ]; then
     rm -rf /var/lib/zymapp-telnet /var/lib/private/zymapp-telnet
     [ "$made_spool" != private ] || rmdir /var/lib/private
+  fi
+  if [ -n "$made_account" ]; then
+    userdel zymapp 2>/dev/null || true
+    rm -rf /var/lib/zymapp-ssh
   fi
   rm -rf "$work"
 }
@@ -87,6 +92,9 @@ zymapp-telnet lib/systemd/system/zymapp-spool-mail.path
 zymapp-telnet lib/systemd/system/zymapp-spool-mail.service
 zymapp-telnet lib/systemd/system/zymapp-spool-mail.timer
 zymapp-telnet etc/zymapp/spool.conf
+zymapp-telnet usr/libexec/zymapp/zymapp-ssh-session
+zymapp-telnet usr/libexec/zymapp/zymapp-ssh-account
+zymapp-telnet usr/share/zymapp/ssh/zymapp.conf
 zymapp-web usr/share/zymapp/web/index.html
 zymapp-web usr/share/zymapp/web/vga.ttf
 zymapp-web usr/share/zymapp/web/xterm/xterm.mjs
@@ -154,6 +162,14 @@ if dpkg-query -W -f='${Status}\n' zymapp zymapp-telnet zymapp-web 2>/dev/null | 
   [ $status -eq 0 ] && exit 77
   exit $status
 fi
+# The package makes the SSH callers' account zymapp: one of the machine's
+# own by that name is left alone.
+if getent passwd zymapp >/dev/null || [ -e /var/lib/zymapp-ssh ]; then
+  echo "this machine has an account zymapp or /var/lib/zymapp-ssh already: it is left alone, and the packages not installed"
+  [ $status -eq 0 ] && exit 77
+  exit $status
+fi
+made_account=yes
 [ -d /run/systemd/system ] && systemd=running || systemd=absent
 echo "systemd: $systemd"
 
@@ -175,6 +191,16 @@ echo "$page" | head -n 1 | grep -q "zymapp Games Manual" || fail "zymapp(6)'s he
 /usr/sbin/zymapp-telnet --help | grep -q '^usage: zymapp-telnet' || fail "zymapp-telnet --help"
 /usr/sbin/zymapp-spool --spool "$work/no-spool" mail --to pr@group.example >/dev/null ||
   fail "the installed zymapp-spool does not run"
+
+# The SSH callers' account: no password, the host its only shell (one su
+# cannot be told to replace), a home it cannot write, a spool of its own.
+session=/usr/libexec/zymapp/zymapp-ssh-session
+[ "$(getent passwd zymapp | cut -d: -f6,7)" = "/var/lib/zymapp-ssh:$session" ] ||
+  fail "the account zymapp: $(getent passwd zymapp)"
+[ "$(passwd -S zymapp | cut -d' ' -f2)" = NP ] || fail "zymapp's password: $(passwd -S zymapp)"
+if grep -qx "$session" /etc/shells; then fail "$session is in /etc/shells"; fi
+[ "$(stat -c %U:%a /var/lib/zymapp-ssh /var/lib/zymapp-ssh/spool | tr '\n' ' ')" = "root:755 zymapp:700 " ] ||
+  fail "the account's home and spool: $(stat -c '%n %U:%a' /var/lib/zymapp-ssh /var/lib/zymapp-ssh/spool)"
 
 # Installing enabled nothing; the units are as systemd reads them.
 for unit in zymapp-telnet.socket zymapp-spool-mail.path zymapp-spool-mail.timer zymapp-web.service; do
@@ -238,6 +264,11 @@ for package in zymapp zymapp-telnet zymapp-web; do
 done
 left=$(find /etc/systemd/system /var/lib/systemd/deb-systemd-helper-enabled -name '*zymapp*' 2>/dev/null)
 [ -z "$left" ] || fail "left after purging: $left"
+# The SSH account is kept, locked, and its spool too.
+[ "$(passwd -S zymapp | cut -d' ' -f2)" = L ] || fail "after purging, zymapp's password: $(passwd -S zymapp)"
+[ -d /var/lib/zymapp-ssh/spool ] || fail "purging took the SSH callers' spool"
+grep -q "SSH callers' spool of applications is left in /var/lib/zymapp-ssh/spool" "$work/purge.log" ||
+  fail "purging did not say where the SSH callers' spool is: $(cat "$work/purge.log")"
 if [ -n "$made_spool" ]; then
   [ -f /var/lib/zymapp-telnet/spool/new/1.COURIER.APP ] || fail "purging took the spool"
   grep -q "spool of applications is left in /var/lib/private/zymapp-telnet/spool" "$work/purge.log" ||
