@@ -1,4 +1,4 @@
-# Run by `cmake --install` (and by CPack's staging): the SSH account's
+# Run by `cmake --install` (the Debian build's too): the SSH account's
 # session script and its making in PREFIX/libexec/zymapp/, the Match block
 # for /etc/ssh/sshd_config.d/ in PREFIX/share/zymapp/ssh/ (a sysop puts it
 # in place: installing opens no anonymous login), each naming the others
