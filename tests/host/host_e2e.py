@@ -137,6 +137,25 @@ class Server:
 
 # ------------------------------------------------------------ a scripted caller
 
+class TerminalScreen(pyte.Screen):
+    """pyte's screen made to behave as real terminals do where the program's
+    row moves rely on it: after a character in the last column the cursor
+    stays on that column, so that a move left or an erase counts from there
+    (the program never writes on across the edge); and a scroll region set
+    without parameters is the whole screen again."""
+
+    def draw(self, data):
+        super().draw(data)
+        self.cursor.x = min(self.cursor.x, self.columns - 1)
+
+    def set_margins(self, top=None, bottom=None, *args, **kwargs):
+        if not top and not bottom:
+            self.margins = None
+            self.cursor_position()
+            return
+        super().set_margins(top, bottom, *args, **kwargs)
+
+
 class Caller:
     """A telnet caller on a socket (or any pair of descriptors) with a pyte
     screen of `columns` x `rows`. It answers the host's requests as a
@@ -148,7 +167,7 @@ class Caller:
         self.read_fd, self.write_fd = read_fd, write_fd
         self.terminal_type, self.utf8, self.negotiate = terminal_type, utf8, negotiate
         self.size = (columns, rows)
-        self.screen = pyte.Screen(80, 25)
+        self.screen = TerminalScreen(80, 25)
         self.stream = pyte.Stream(self.screen)
         self.raw = b""          # every data byte received, telnet taken out
         self.wire = b""         # every byte received
