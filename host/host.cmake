@@ -3,6 +3,7 @@
 file(GLOB HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.cpp)
 list(FILTER HOST_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 add_library(zym_host STATIC ${HOST_SOURCES})
+target_compile_definitions(zym_host PRIVATE ZYM_VERSION="${PROJECT_VERSION}")
 
 add_executable(zymapp-telnet ${CMAKE_SOURCE_DIR}/host/main.cpp)
 target_link_libraries(zymapp-telnet PRIVATE zym_host)
@@ -38,7 +39,7 @@ if(ZYM_TESTS AND ZYM_SOCKET_ACTIVATE AND ZYM_TELNET AND ZYM_TMUX AND ZYM_WEBSOCK
   endif()
   foreach(run courier_telnet_client hang_up_mid_form naws_resize scripted_callers
             twenty_callers limits malformed_input door_socket door_stdio door_refused web web_websocketd
-            unread_replies)
+            unread_replies stalled_reader)
     add_test(NAME host_e2e_${run}
              COMMAND ${ZYM_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/tests/host/host_e2e.py
                      $<TARGET_FILE:zymapp-telnet> $<TARGET_FILE:zymapp> ${run} ${HOST_E2E_FLAGS})

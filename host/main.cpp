@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/connection.h"
 #include "host/door_file.h"
 #include "host/options.h"
 #include "host/session.h"
@@ -104,13 +105,14 @@ int main(int argc, char** argv) {
   HostOptions options;
   std::string error;
   if (!ParseHostOptions(argc, argv, options, error)) {
-    if (error.empty()) {
-      std::fputs(HostUsage().c_str(), stdout);
-      return 0;
-    }
     Complain(error);
     std::fputs(HostUsage().c_str(), stderr);
     return 2;
+  }
+  if (options.request != HostRequest::Serve) {
+    const std::string text = options.request == HostRequest::Help ? HostUsage() : HostVersion();
+    std::fputs(text.c_str(), stdout);
+    return 0;
   }
 
   SessionConfig config{};
@@ -178,6 +180,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  PrepareConnection(config.output);
   const std::string peer = options.mode == HostMode::Web ? WebPeer() : PeerOf(config.input);
   const SessionResult result = RunSession(config);
   if (onTerminal) tcsetattr(config.input, TCSAFLUSH, &saved);

@@ -4,7 +4,7 @@
 
 # The program calls itself "1.0 - REViSiON D": upstream version 1.0, and D
 # as the Debian revision, so the package's version is 1.0-D.
-set(ZYM_UPSTREAM_VERSION 1.0)
+set(ZYM_UPSTREAM_VERSION ${PROJECT_VERSION})
 set(ZYM_DEBIAN_REVISION D)
 set(ZYM_PACKAGE_VERSION ${ZYM_UPSTREAM_VERSION}-${ZYM_DEBIAN_REVISION})
 set(ZYM_PACKAGE_MAINTAINER "the zymapp developers <zymapp@users.noreply.invalid>"
