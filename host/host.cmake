@@ -39,12 +39,18 @@ if(ZYM_TESTS AND ZYM_SOCKET_ACTIVATE AND ZYM_TELNET AND ZYM_TMUX AND ZYM_WEBSOCK
   endif()
   foreach(run courier_telnet_client hang_up_mid_form naws_resize scripted_callers
             twenty_callers limits malformed_input door_socket door_stdio door_refused web web_websocketd
-            unread_replies stalled_reader)
+            unread_replies stalled_reader command_line early_end)
     add_test(NAME host_e2e_${run}
              COMMAND ${ZYM_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/tests/host/host_e2e.py
                      $<TARGET_FILE:zymapp-telnet> $<TARGET_FILE:zymapp> ${run} ${HOST_E2E_FLAGS})
     set_tests_properties(host_e2e_${run} PROPERTIES TIMEOUT 180 LABELS e2e)
   endforeach()
+  # The benchmark tool kept working (a few callers; its figures are not judged).
+  add_test(NAME host_bench_runs
+           COMMAND ${ZYM_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/tools/host_bench.py
+                   $<TARGET_FILE:zymapp-telnet> $<TARGET_FILE:zymapp> --connections 3 --keys 3
+                   ${HOST_E2E_FLAGS})
+  set_tests_properties(host_bench_runs PROPERTIES TIMEOUT 120 LABELS e2e)
 else()
   message(STATUS "systemd-socket-activate, telnet, tmux, websocketd or /usr/bin/python3 missing: "
                  "the host's end-to-end tests are left out")

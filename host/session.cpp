@@ -30,7 +30,7 @@ namespace {
 
 constexpr int NegotiationMs = 3000;  // how long the caller may take to name its type and size
 constexpr int FlushMs = 30000;       // how long the last output may take to reach a slow caller
-constexpr int FlushStallMs = 2000;   // ... and how long it waits while not a byte moves
+constexpr int FlushStallMs = 5000;   // ... and how long it waits while not a byte moves
 constexpr int ProgramEndMs = 2000;   // a program that closed its terminal has this long to exit
 constexpr size_t OutputHighWater = 64 * 1024;  // the program waits while this much is unsent
 constexpr size_t InputHighWater = 4096;        // the caller waits while this much is untyped

@@ -418,6 +418,11 @@ def run_naws_resize(place, options):
     try:
         term.wait("the words about the size",
                   lambda: any("Your window is 80 x 24" in row for row in term.rows()))
+        # Broken at blanks to the window's width, no word split between rows.
+        rows = term.rows()
+        first = next(i for i, row in enumerate(rows) if "Your window is" in row)
+        said = " ".join(row.strip() for row in rows[first:first + 3] if row.strip())
+        expect(said == TOO_SMALL % (80, 24), "the words came as %r" % rows[first:first + 3])
         expect(programs_in(place.work) == [], "the program started in a small window")
         term.tmux("resize-window", "-t", "main", "-x", "80", "-y", "25")
         local.wait_for_menu(term)
@@ -433,6 +438,10 @@ def run_naws_resize(place, options):
     server.stop()
     expect_log(line, delivered="0", end="program ended (exit 0)")
     place.check_clean()
+
+
+TOO_SMALL = ("Your window is %d x %d. zymapp needs at least 80 x 25: please make the window "
+             "larger, and zymapp starts as soon as it is (or hang up).")
 
 
 def terminal_size(pid):
@@ -942,7 +951,7 @@ def run_stalled_reader(place, options):
     nothing sent has moved for 2 s the session ends, "caller stopped
     reading". A telnet caller who reads again once the program has gone is
     told why; one who never does, and a web visitor who closes the tab, do
-    not hold the session up: the last flush gives up within seconds. (A web
+    not hold the session up: the last flush gives up within 5 s. (A web
     visitor who reads again is not told: websocketd resets the connection as
     soon as the host has gone.)"""
     cases = [("telnet", True, False), ("web", False, True), ("telnet", False, False)]
@@ -961,6 +970,7 @@ def run_stalled_reader(place, options):
             caller = Caller(tab.page.fileno(), tab.page.fileno())
         try:
             local.wait_for_menu(caller)
+            program = programs_in(place.work)[0]
             caller.reading.clear()
             typing = Flood(caller)
             stopped = time.monotonic()
@@ -972,7 +982,7 @@ def run_stalled_reader(place, options):
                     pass
                 tab.sock.close()
             # The program goes when the session ends; the last words follow.
-            wait_for(what + ": the program to go", lambda: not programs_in(place.work))
+            wait_for(what + ": the program to go", lambda: not os.path.exists("/proc/%d" % program))
             ended = time.monotonic() - stopped
             if resumes:  # and stops typing, as someone back at the screen
                 typing.stop()
@@ -984,7 +994,7 @@ def run_stalled_reader(place, options):
             caller.reading.set()
             server.stop()
         expect_log(line, end="caller stopped reading", delivered="0")
-        expect(2 <= ended and gone < ended + 5,
+        expect(2 <= ended and gone < ended + 8,
                "%s: the session ended after %.1f s, the host after %.1f s" % (what, ended, gone))
         told = b"Nothing sent to you has been read for 2 seconds: this session ends."
         if resumes:
@@ -992,6 +1002,53 @@ def run_stalled_reader(place, options):
             expect(told in caller.raw, "%s: not told, %d bytes came, the last %r: %s" % (
                 what, len(caller.raw), caller.raw[-100:], line))
         place.check_clean()
+
+
+def run_command_line(place, options):
+    """What a sysop meets on the command line: a wrong word is named and the
+    usage follows, exit code 2; --help and --version answer on standard
+    output with exit code 0, whatever else is missing."""
+    door = write_door_file(place)
+    cases = [
+        (["--bogus"], 2, "", "zymapp-telnet: unknown option --bogus\nusage: zymapp-telnet "),
+        (["--spool", place.spool, "--idle", "9", "stray"], 2, "",
+         "zymapp-telnet: unknown option stray\nusage: "),
+        (["--web", "--door", door], 2, "", "zymapp-telnet: --web and --door exclude each other\n"),
+        (["--stall"], 2, "", "zymapp-telnet: --stall needs a value\n"),
+        (["--help"], 0, "usage: zymapp-telnet ", ""),
+        (["--version"], 0, "zymapp-telnet 1.", ""),
+    ]
+    environment = {key: value for key, value in os.environ.items() if key != "STATE_DIRECTORY"}
+    for words, code, out, err in cases:
+        result = subprocess.run([options.host, *words], stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=WAIT_SECONDS, env=environment)
+        stdout, stderr = result.stdout.decode(), result.stderr.decode()
+        expect(result.returncode == code, "%r: exit %d" % (words, result.returncode))
+        expect(stdout.startswith(out) and (out or not stdout), "%r: wrote %r" % (words, stdout))
+        expect(stderr.startswith(err) and (err or not stderr), "%r: said %r" % (words, stderr))
+    expect(re.fullmatch(r"zymapp-telnet \d+\.\d+\n", stdout), "--version says %r" % stdout)
+
+
+def run_early_end(place, options):
+    """A session that ends before the caller has named its terminal logs the
+    encoding it would have had: UTF-8 for the web, and what --encoding says."""
+    process = subprocess.Popen([options.host, "--web", *host_arguments(place, options, [])],
+                               stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
+    process.stdin.close()
+    web_line = process.stderr.read().decode().strip().splitlines()[-1]
+    process.wait(WAIT_SECONDS)
+    lines = [web_line]
+    for extra, hang_up in [([], True), (["--encoding", "utf-8"], True)]:
+        server = Server(place, options, *extra)
+        with socket.create_connection(("127.0.0.1", server.port)) as sock:
+            sock.recv(3)  # the host's first request: the session is on
+        lines.append(server.wait_sessions(1)[0])
+        server.stop()
+    for line, mode, encoding in zip(lines, ["web", "telnet", "telnet"],
+                                    ["utf-8", "cp437", "utf-8"]):
+        expect_log(line, mode=mode, terminal="-", encoding=encoding, end="caller hung up")
+    place.check_clean()
 
 
 def at_boundary(data):
@@ -1018,6 +1075,8 @@ RUNS = {
     "web_websocketd": run_web_websocketd,
     "unread_replies": run_unread_replies,
     "stalled_reader": run_stalled_reader,
+    "command_line": run_command_line,
+    "early_end": run_early_end,
 }
 
 
