@@ -24,7 +24,8 @@
 #include "host/door_file.h"
 #include "host/options.h"
 #include "host/session.h"
-#include "host/spool.h"
+#include "host/web_peer.h"
+#include "spool/spool.h"
 
 namespace {
 
@@ -51,14 +52,6 @@ std::string PeerOf(int fd) {
     return "[" + std::string(text) + "]:" + std::to_string(ntohs(inet6->sin6_port));
   }
   return "local";
-}
-
-// websocketd names the browser's address in the environment.
-std::string WebPeer() {
-  const char* address = std::getenv("REMOTE_ADDR");
-  const char* port = std::getenv("REMOTE_PORT");
-  if (address == nullptr) return "web";
-  return std::string(address) + (port ? std::string(":") + port : "");
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
@@ -181,7 +174,14 @@ int main(int argc, char** argv) {
   }
 
   PrepareConnection(config.output);
-  const std::string peer = options.mode == HostMode::Web ? WebPeer() : PeerOf(config.input);
+  // websocketd names the browser's address, and a proxy's headers, in the environment.
+  std::string peer;
+  if (options.mode == HostMode::Web) {
+    const WebPeer web = WebPeerOf(WebConnectionFromEnvironment(), options.trustedProxy);
+    peer = web.proxy.empty() ? web.peer : web.peer + " proxy=" + web.proxy;
+  } else {
+    peer = PeerOf(config.input);
+  }
   const SessionResult result = RunSession(config);
   if (onTerminal) tcsetattr(config.input, TCSAFLUSH, &saved);
   // The log line goes before the connection closes: a web server that sees

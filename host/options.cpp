@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/web_peer.h"
+
 namespace {
 
 bool Number(const char* text, int low, int& value) {
@@ -38,7 +40,7 @@ std::string HostUsage() {
   return "usage: zymapp-telnet [--web | --door DOOR32.SYS] [--spool DIR] [--work-dir DIR]\n"
          "                     [--program PATH] [--encoding auto|cp437|utf-8]\n"
          "                     [--idle SECONDS] [--max-session SECONDS] [--stall SECONDS]\n"
-         "                     [--cpu SECONDS] [--memory MB]\n"
+         "                     [--cpu SECONDS] [--memory MB] [--trusted-proxy ADDRESS]\n"
          "       zymapp-telnet --help | --version\n"
          "Serves one caller on standard input and output (inetd, systemd Accept=yes).\n";
 }
@@ -91,6 +93,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
       good = Number(value, 1, options.cpuSeconds);
     } else if (word == "--memory") {
       good = Number(value, 0, options.memoryMb);
+    } else if (word == "--trusted-proxy") {
+      options.trustedProxy = CanonicalAddress(value);
+      good = !options.trustedProxy.empty();
     } else {
       error = "unknown option " + word;
       return false;

@@ -28,6 +28,7 @@ struct HostOptions {
   int stallSeconds = 60;               // --stall: output that moves no byte this long ends it
   int cpuSeconds = 300;                // --cpu: the program's CPU time
   int memoryMb = 256;                  // --memory: the program's address space (0: no limit)
+  std::string trustedProxy;            // --trusted-proxy: whose forwarded addresses are logged
 };
 
 // Parses argv. Returns false with `error` when it is wrong. --help and

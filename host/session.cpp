@@ -22,9 +22,9 @@
 
 #include "host/file_transfer.h"
 #include "host/output_boundary.h"
-#include "host/spool.h"
 #include "host/telnet.h"
 #include "host/words.h"
+#include "spool/spool.h"
 
 namespace {
 

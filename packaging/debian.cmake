@@ -25,6 +25,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # nothing more.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS websocketd)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The files in /etc are the sysop's: dpkg keeps their changes on upgrade.
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/conffiles "/etc/zymapp/spool.conf\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles)
 set(CPACK_STRIP_FILES ON)
 
 # Staged files made into what Debian wants (debian_stage.cmake).

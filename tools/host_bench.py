@@ -40,7 +40,10 @@ import shutil
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "host"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 import host_e2e as e2e  # noqa: E402
+import https_test as https  # noqa: E402
+import zymapp_web as web  # noqa: E402
 from zymapp_e2e import FORM_NAMES, RunFailed, expect  # noqa: E402
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
@@ -137,8 +140,50 @@ class TelnetServer:
         self.server.stop()
 
 
+class HttpsServer:
+    """HTTPS visitors: the page's deployment, websocketd through
+    web/zymapp-websocketd behind nginx with web/zymapp.nginx and a
+    certificate made for the run; each caller a WebSocket over TLS from an
+    address of its own (127.0.0.10 and up, as the site's per-address bound
+    would refuse a fifth from one), bridged to the caller's telnet."""
+
+    def __init__(self, place, options):
+        static = os.path.join(os.path.dirname(options.host), "web", "static")
+        expect(os.path.isfile(os.path.join(static, "index.html")),
+               "no page's files beside the host: %s" % static)
+        arguments = ["--program", options.zymapp] + (["--memory", "0"] if options.no_memory_limit
+                                                       else [])
+        self.run = web.Run(options.host, static, os.path.join(place.root, "https"), arguments)
+        self.certificate = https.Certificate(place.root)
+        self.server, self.proxy = https.behind_tls(self.run, self.certificate)
+        self.visitors = 0
+
+    def connect(self, watch):
+        self.visitors += 1
+        source = "127.0.0.%d" % (9 + self.visitors)
+        connection = self.certificate.context().wrap_socket(
+            socket.create_connection(("127.0.0.1", self.proxy.ports[0]),
+                                     source_address=(source, 0)),
+            server_hostname="127.0.0.1")
+        page = e2e.WebSocket(self.proxy.ports[0], connection, "/zymapp/", "https://127.0.0.1")
+        caller = TimedCaller(page.page.fileno(), page.page.fileno(), watch)
+        caller.socket = page.sock
+        return caller
+
+    def hosts(self):
+        return children(self.server.process.pid)
+
+    def reaped_cpu(self):
+        pid = self.server.process.pid
+        return (int(process_field(pid, 16)) + int(process_field(pid, 17))) / CLOCK_TICKS
+
+    def stop(self):
+        self.run.close()
+
+
 TRANSPORTS = {
     "telnet": ("telnet callers through systemd-socket-activate", TelnetServer),
+    "https": ("web visitors through nginx's TLS and websocketd", HttpsServer),
 }
 
 

@@ -784,15 +784,17 @@ def run_unread_replies(place, options):
 class WebSocket:
     """A browser's side of a WebSocket to websocketd (RFC 6455: binary
     messages, masked from the client), bridged to a socket pair whose other
-    end a Caller reads and writes."""
+    end a Caller reads and writes. It speaks on `connection` when given (a
+    TLS socket to a web server, say) and sends `origin` as a page would."""
 
-    def __init__(self, port, receive_buffer=None):
-        self.sock = small_buffer_socket(receive_buffer)
-        self.sock.connect(("127.0.0.1", port))
+    def __init__(self, port, connection=None, path="/", origin=None):
+        self.sock = connection or socket.create_connection(("127.0.0.1", port))
         key = base64.b64encode(os.urandom(16)).decode()
-        self.sock.sendall(("GET / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\n"
+        self.sock.sendall(("GET %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\n"
                            "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\n"
-                           "Sec-WebSocket-Version: 13\r\n\r\n" % (port, key)).encode())
+                           "Sec-WebSocket-Version: 13\r\n%s\r\n" % (
+                               path, port, key, "Origin: %s\r\n" % origin if origin else ""))
+                          .encode())
         response = b""
         while not response.endswith(b"\r\n\r\n"):
             byte = self.sock.recv(1)
@@ -966,7 +968,9 @@ def run_stalled_reader(place, options):
             tab = None
         else:
             server = WebServer(place, options, "--stall", "2", host_log=True)
-            tab = WebSocket(server.port, receive_buffer=4096)
+            connection = small_buffer_socket(4096)
+            connection.connect(("127.0.0.1", server.port))
+            tab = WebSocket(server.port, connection=connection)
             caller = Caller(tab.page.fileno(), tab.page.fileno())
         try:
             local.wait_for_menu(caller)

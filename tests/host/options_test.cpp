@@ -54,6 +54,9 @@ TEST(HostOptions, CommandLine) {
   EXPECT_EQ(options.cpuSeconds, 9);
   EXPECT_EQ(options.memoryMb, 0);
   EXPECT_EQ(options.program, "/p/zymapp");
+  ASSERT_TRUE(Parse({"--web", "--spool", "/s", "--trusted-proxy", "0:0::1"}, options, error))
+      << error;
+  EXPECT_EQ(options.trustedProxy, "::1");
 
   const struct {
     std::vector<std::string> words;
@@ -64,6 +67,10 @@ TEST(HostOptions, CommandLine) {
       {{"--spool", "/s", "--stall", "0"}, "bad value for --stall: 0"},
       {{"--spool", "/s", "--encoding", "latin1"}, "bad value for --encoding: latin1"},
       {{"--spool"}, "--spool needs a value"},
+      {{"--spool", "/s", "--trusted-proxy", "localhost"},
+       "bad value for --trusted-proxy: localhost"},
+      {{"--spool", "/s", "--trusted-proxy", "127.0.0.1:80"},
+       "bad value for --trusted-proxy: 127.0.0.1:80"},
       {{"--spool", "/s", "--listen", "23"}, "unknown option --listen"},
       {{"--spool", "/s", "--listen"}, "unknown option --listen"},
       {{"--spool", "/s", "--web", "stray"}, "unknown option stray"},
