@@ -9,6 +9,13 @@ cd "$(dirname "$0")"
 . tools/packages.sh
 need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libncurses-dev tmux time mandoc man-db dpkg-dev file lintian \
   telnet systemd python3-pyte websocketd
+# The web page behind a real nginx with TLS (tools/packages.sh keeps the
+# package from starting a system-wide server as it is installed).
+need_packages nginx openssl
+# zymapp-spool's runs with a real mail system: OpenSMTPD as the server (kept
+# from starting system-wide as it is installed, as nginx is), msmtp as the
+# sendmail program.
+need_packages opensmtpd msmtp
 # The real-xterm check: xterm under Xvfb, keys by xdotool, screenshots by ImageMagick.
 need_packages xvfb xterm xdotool x11-utils x11-xserver-utils imagemagick fonts-dejavu-core
 # The web page: chromium driven by selenium, the VGA font's tools; npm comes

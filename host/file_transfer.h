@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-// Base64 (RFC 4648, with padding).
-std::string Base64(std::string_view bytes);
+#include "spool/base64.h"
 
 std::string FileTransferSequence(std::string_view name, std::string_view bytes);

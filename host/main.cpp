@@ -20,10 +20,12 @@
 #include <cstring>
 #include <string>
 
+#include "host/connection.h"
 #include "host/door_file.h"
 #include "host/options.h"
 #include "host/session.h"
-#include "host/spool.h"
+#include "host/web_peer.h"
+#include "spool/spool.h"
 
 namespace {
 
@@ -50,14 +52,6 @@ std::string PeerOf(int fd) {
     return "[" + std::string(text) + "]:" + std::to_string(ntohs(inet6->sin6_port));
   }
   return "local";
-}
-
-// websocketd names the browser's address in the environment.
-std::string WebPeer() {
-  const char* address = std::getenv("REMOTE_ADDR");
-  const char* port = std::getenv("REMOTE_PORT");
-  if (address == nullptr) return "web";
-  return std::string(address) + (port ? std::string(":") + port : "");
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
@@ -104,13 +98,14 @@ int main(int argc, char** argv) {
   HostOptions options;
   std::string error;
   if (!ParseHostOptions(argc, argv, options, error)) {
-    if (error.empty()) {
-      std::fputs(HostUsage().c_str(), stdout);
-      return 0;
-    }
     Complain(error);
     std::fputs(HostUsage().c_str(), stderr);
     return 2;
+  }
+  if (options.request != HostRequest::Serve) {
+    const std::string text = options.request == HostRequest::Help ? HostUsage() : HostVersion();
+    std::fputs(text.c_str(), stdout);
+    return 0;
   }
 
   SessionConfig config{};
@@ -178,7 +173,15 @@ int main(int argc, char** argv) {
     }
   }
 
-  const std::string peer = options.mode == HostMode::Web ? WebPeer() : PeerOf(config.input);
+  PrepareConnection(config.output);
+  // websocketd names the browser's address, and a proxy's headers, in the environment.
+  std::string peer;
+  if (options.mode == HostMode::Web) {
+    const WebPeer web = WebPeerOf(WebConnectionFromEnvironment(), options.trustedProxy);
+    peer = web.proxy.empty() ? web.peer : web.peer + " proxy=" + web.proxy;
+  } else {
+    peer = PeerOf(config.input);
+  }
   const SessionResult result = RunSession(config);
   if (onTerminal) tcsetattr(config.input, TCSAFLUSH, &saved);
   // The log line goes before the connection closes: a web server that sees

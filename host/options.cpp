@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/web_peer.h"
+
 namespace {
 
 bool Number(const char* text, int low, int& value) {
@@ -37,29 +39,36 @@ std::string Upper(std::string_view text) {
 std::string HostUsage() {
   return "usage: zymapp-telnet [--web | --door DOOR32.SYS] [--spool DIR] [--work-dir DIR]\n"
          "                     [--program PATH] [--encoding auto|cp437|utf-8]\n"
-         "                     [--idle SECONDS] [--max-session SECONDS] [--cpu SECONDS]\n"
-         "                     [--memory MB]\n"
+         "                     [--idle SECONDS] [--max-session SECONDS] [--stall SECONDS]\n"
+         "                     [--cpu SECONDS] [--memory MB] [--trusted-proxy ADDRESS]\n"
+         "       zymapp-telnet --help | --version\n"
          "Serves one caller on standard input and output (inetd, systemd Accept=yes).\n";
 }
 
+std::string HostVersion() { return std::string("zymapp-telnet ") + ZYM_VERSION + "\n"; }
+
 bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error) {
+  std::string modeWord;  // the option that chose the mode
   for (int index = 1; index < argc; ++index) {
     const std::string word = argv[index];
+    const bool hasValue = index + 1 < argc;
+    const char* value = hasValue ? argv[index + 1] : "";
+    bool takesValue = true, good = true;
+    if (word == "--help" || word == "--version") {
+      options.request = word == "--help" ? HostRequest::Help : HostRequest::Version;
+      return true;
+    }
+    if (word == "--web" || word == "--door") {
+      if (!modeWord.empty() && modeWord != word) {
+        error = modeWord + " and " + word + " exclude each other";
+        return false;
+      }
+      modeWord = word;
+    }
     if (word == "--web") {
       options.mode = HostMode::Web;
-      continue;
-    }
-    if (word == "--help") {
-      error.clear();
-      return false;
-    }
-    if (index + 1 >= argc) {
-      error = word + " needs a value";
-      return false;
-    }
-    const char* value = argv[++index];
-    bool good = true;
-    if (word == "--door") {
+      takesValue = false;
+    } else if (word == "--door") {
       options.mode = HostMode::Door;
       options.doorFile = value;
     } else if (word == "--spool") {
@@ -78,18 +87,28 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
       good = Number(value, 1, options.idleSeconds);
     } else if (word == "--max-session") {
       good = Number(value, 1, options.maxSeconds);
+    } else if (word == "--stall") {
+      good = Number(value, 1, options.stallSeconds);
     } else if (word == "--cpu") {
       good = Number(value, 1, options.cpuSeconds);
     } else if (word == "--memory") {
       good = Number(value, 0, options.memoryMb);
+    } else if (word == "--trusted-proxy") {
+      options.trustedProxy = CanonicalAddress(value);
+      good = !options.trustedProxy.empty();
     } else {
       error = "unknown option " + word;
+      return false;
+    }
+    if (takesValue && !hasValue) {
+      error = word + " needs a value";
       return false;
     }
     if (!good) {
       error = "bad value for " + word + ": " + value;
       return false;
     }
+    if (takesValue) ++index;
   }
   if (options.spool.empty()) {
     const char* state = std::getenv("STATE_DIRECTORY");

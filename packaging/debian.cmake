@@ -4,7 +4,7 @@
 
 # The program calls itself "1.0 - REViSiON D": upstream version 1.0, and D
 # as the Debian revision, so the package's version is 1.0-D.
-set(ZYM_UPSTREAM_VERSION 1.0)
+set(ZYM_UPSTREAM_VERSION ${PROJECT_VERSION})
 set(ZYM_DEBIAN_REVISION D)
 set(ZYM_PACKAGE_VERSION ${ZYM_UPSTREAM_VERSION}-${ZYM_DEBIAN_REVISION})
 set(ZYM_PACKAGE_MAINTAINER "the zymapp developers <zymapp@users.noreply.invalid>"
@@ -25,6 +25,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # nothing more.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS websocketd)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The files in /etc are the sysop's: dpkg keeps their changes on upgrade.
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/conffiles "/etc/zymapp/spool.conf\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles)
 set(CPACK_STRIP_FILES ON)
 
 # Staged files made into what Debian wants (debian_stage.cmake).

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Each folder includes headers only from its own layer and the layers below
 # it: screen < effects < forms < app < harness; tools stand on all of those
-# but not on tests; the network host (host/) stands on itself alone. Prints
-# every include that reaches up and fails if any does.
+# but not on tests; the spool (spool/) stands on itself alone, the network
+# host (host/) on the spool, and zymapp-spool (spoolctl/) on the spool and
+# screen/'s code page 437 table. Prints every include that reaches up and
+# fails if any does.
 cd "$1" || exit 2
 status=0
 check() {
@@ -24,5 +26,7 @@ check forms "screen effects forms"
 check app "screen effects forms app"
 check harness "screen effects forms app harness"
 check tools "screen effects forms app harness tools"
-check host "host"
+check spool "spool"
+check host "spool host"
+check spoolctl "screen spool spoolctl"
 exit $status

@@ -29,6 +29,13 @@ fail() {
 "$work/prefix/sbin/zymapp-telnet" --help >/dev/null || fail "the installed zymapp-telnet does not run"
 grep -qx "ExecStart=$work/prefix/sbin/zymapp-telnet" "$work/prefix/lib/systemd/system/zymapp-telnet@.service" ||
   fail "the installed zymapp-telnet@.service does not start $work/prefix/sbin/zymapp-telnet"
+# zymapp-spool, its mail service naming it, its configuration under the prefix.
+"$work/prefix/sbin/zymapp-spool" --spool "$work/no-spool" mail --to pr@group.example >/dev/null ||
+  fail "the installed zymapp-spool does not run"
+grep -qx "ExecStart=$work/prefix/sbin/zymapp-spool mail" \
+  "$work/prefix/lib/systemd/system/zymapp-spool-mail.service" ||
+  fail "the installed zymapp-spool-mail.service does not start $work/prefix/sbin/zymapp-spool"
+[ -f "$work/prefix/etc/zymapp/spool.conf" ] || fail "no spool.conf in $work/prefix/etc/zymapp"
 
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; exit 1; }
@@ -81,6 +88,12 @@ echo "$output" | grep -qx "ZYMBRAL Application Generator v $upstream - REViSiON 
 [ -x "$root/usr/sbin/zymapp-telnet" ] && [ -f "$root/lib/systemd/system/zymapp-telnet.socket" ] &&
   grep -qx "ExecStart=/usr/sbin/zymapp-telnet" "$root/lib/systemd/system/zymapp-telnet@.service" ||
   fail "the package lacks zymapp-telnet and its units in /usr/sbin and /lib/systemd/system"
+[ -x "$root/usr/sbin/zymapp-spool" ] && [ -f "$root/lib/systemd/system/zymapp-spool-mail.path" ] &&
+  [ -f "$root/lib/systemd/system/zymapp-spool-mail.timer" ] &&
+  grep -qx "ExecStart=/usr/sbin/zymapp-spool mail" "$root/lib/systemd/system/zymapp-spool-mail.service" &&
+  [ -f "$root/etc/zymapp/spool.conf" ] && dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles |
+  grep -qx /etc/zymapp/spool.conf ||
+  fail "the package lacks zymapp-spool, its units, or its configuration as a conffile"
 
 lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
   fail "lintian: $(cat "$work/lintian.log")"

@@ -4,9 +4,12 @@ Debian's console fonts (the same glyphs tools/bin2png.py draws the PNGs in
 docs/ with) as a TrueType font whose outlines are the glyphs' pixels.
 
 The em is 16 pixels tall and every glyph 8 pixels wide, with the ascent and
-descent adding up to the em and no line gap, so at a font size of 16 × N CSS
+descent half the em each and no line gap, so at a font size of 16 × N CSS
 pixels a cell is exactly 8N × 16N and block, shade and box characters fill
-their cells edge to edge.
+their cells edge to edge. A browser rounds the ascent and the descent to
+whole pixels each on its own: halves of the em are whole at every even font
+size (a phone's), where a baseline elsewhere would make a row a pixel taller
+than its glyphs and leave a line between block characters.
 
     tools/vgafont.py OUT.ttf [--font PSF]...
 """
@@ -23,7 +26,7 @@ from bin2png import (CELL_HEIGHT, CELL_WIDTH, DEFAULT_FONTS, FONT_DIR, cp437_gly
                      font_for_cp437)
 
 PIXEL = 64  # font units a pixel
-ASCENT = 12 * PIXEL  # rows 0-11 above the baseline, 12-15 below
+ASCENT = 8 * PIXEL  # rows 0-7 above the baseline, 8-15 below
 FAMILY = "ZYMBRAL VGA"
 
 
@@ -67,7 +70,11 @@ def build(glyph_rows, path):
     builder.setupGlyphOrder(names)
     builder.setupCharacterMap(cmap)
     builder.setupGlyf(outlines)
-    builder.setupHorizontalMetrics({name: (advance, 0) for name in names})
+    # A glyph's left side bearing is where its outline starts: a renderer
+    # places the outline by the bearing, so any other value would shift it.
+    glyf = builder.font["glyf"]
+    builder.setupHorizontalMetrics(
+        {name: (advance, getattr(glyf[name], "xMin", 0)) for name in names})
     builder.setupHorizontalHeader(ascent=ASCENT, descent=descent, lineGap=0)
     builder.setupOS2(sTypoAscender=ASCENT, sTypoDescender=descent, sTypoLineGap=0,
                      usWinAscent=ASCENT, usWinDescent=-descent, version=4, fsType=0,

@@ -110,10 +110,10 @@ function send(text) {
 }
 
 function connect() {
-  const url = new URL(location.href);
+  // The socket is the page's own folder (/zymapp/ behind a proxy), with the
+  // page's scheme: wss: on https:, ws: on http:.
+  const url = new URL(".", location.href);
   url.protocol = url.protocol === "https:" ? "wss:" : "ws:";
-  url.hash = "";
-  url.search = "";
   telnet = createTelnet(COLUMNS, ROWS, "XTERM");
   terminal.reset();
   again.hidden = true;
@@ -141,14 +141,18 @@ function connect() {
   };
 }
 
-// The largest whole scale at which the screen and the keys below it fit.
-// A window too small for scale 1 (a phone) gets the largest even font size
-// that fits, so a cell stays a whole number of pixels wide.
+// The largest whole scale at which the screen and the keys below it fit in
+// the layout viewport. A window too small for scale 1 (a phone) gets the
+// largest even font size that fits, so a cell stays a whole number of pixels
+// wide. The layout viewport is the root element's client area: a phone's
+// window.innerWidth grows with whatever overflows it, so a screen sized by it
+// would stay too wide.
 function fitScreen() {
+  const viewport = document.documentElement;
   const room = document.getElementById("below").offsetHeight + 16;
   const fit = Math.min(
-    window.innerWidth / (COLUMNS * CELL_WIDTH),
-    (window.innerHeight - room) / (ROWS * CELL_HEIGHT),
+    viewport.clientWidth / (COLUMNS * CELL_WIDTH),
+    (viewport.clientHeight - room) / (ROWS * CELL_HEIGHT),
   );
   const scale = Math.floor(fit);
   terminal.options.fontSize =
@@ -164,9 +168,6 @@ function makeKeys() {
     button.textContent = LABELS[name] ?? name;
     button.title = name === "Hidden" ? "The hidden screen's key (character 255)" : name;
     button.dataset.key = name;
-    // Pressing a key button leaves the focus where it was: a phone's
-    // keyboard that is open stays open, and one that is closed stays closed.
-    button.addEventListener("mousedown", (event) => event.preventDefault());
     button.addEventListener("click", () => send(bytes(terminal.modes)));
     keys.append(button);
   }
@@ -182,6 +183,19 @@ window.zymScreen = () => {
   }
   return { rows, x: buffer.cursorX + 1, y: buffer.cursorY + 1 };
 };
+
+// Pressing one of the page's own controls (a key button, a download link,
+// the button that starts again) leaves the focus where it was: a phone's
+// keyboard that is open stays open, and one that is closed stays closed. A
+// click by mouse or keyboard, there or anywhere on the page, gives the keys
+// back to the program; a finger's tap leaves the focus alone for the same
+// reason.
+document.addEventListener("mousedown", (event) => {
+  if (event.target.closest("#below a, #below button")) event.preventDefault();
+});
+document.addEventListener("click", (event) => {
+  if (event.pointerType !== "touch") terminal.focus();
+});
 
 terminal.onData(send);
 again.addEventListener("click", connect);

@@ -54,7 +54,7 @@ if(TARGET zymapp-telnet)
   if(ZYM_SANITIZE)
     set(host_arguments --memory 0)
   endif()
-  foreach(run page_loads keyboard touch_keys courier_download two_visitors closed_mid_form idle)
+  foreach(run page_loads keyboard touch_keys mobile courier_download two_visitors closed_mid_form idle)
     add_test(NAME web_${run}
              COMMAND ${ZYM_WEB_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/zymapp_web.py
                      $<TARGET_FILE:zymapp-telnet> ${ZYM_WEB_STATIC} ${run} ${host_arguments})
@@ -62,15 +62,26 @@ if(TARGET zymapp-telnet)
       TIMEOUT 180 LABELS web ENVIRONMENT "${browser_environment}")
   endforeach()
 
-  # The README's reverse-proxy lines, with nginx where it is installed. It is
-  # not installed for the tests: on a machine with systemd, installing it
-  # starts a web server on port 80.
+  # The site's nginx lines (web/zymapp.nginx) with a real nginx in the
+  # foreground: over plain HTTP, and as shipped with TLS, its per-source bound
+  # and the host's log of the visitor behind it. test.sh installs nginx with
+  # a policy-rc.d that keeps the package from starting a system-wide server.
   find_program(ZYM_NGINX nginx PATHS /usr/sbin)
+  find_program(ZYM_OPENSSL openssl)
   if(ZYM_NGINX)
     add_test(NAME web_behind_nginx
              COMMAND ${ZYM_WEB_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/zymapp_web.py
                      $<TARGET_FILE:zymapp-telnet> ${ZYM_WEB_STATIC} behind_nginx ${host_arguments})
     set_tests_properties(web_behind_nginx PROPERTIES
       TIMEOUT 180 LABELS web ENVIRONMENT "${browser_environment};ZYM_NGINX=${ZYM_NGINX}")
+  endif()
+  if(ZYM_NGINX AND ZYM_OPENSSL)
+    foreach(run courier per_source logged_peer)
+      add_test(NAME web_https_${run}
+               COMMAND ${ZYM_WEB_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/https_test.py
+                       $<TARGET_FILE:zymapp-telnet> ${ZYM_WEB_STATIC} ${run} ${host_arguments})
+      set_tests_properties(web_https_${run} PROPERTIES
+        TIMEOUT 180 LABELS web ENVIRONMENT "${browser_environment};ZYM_NGINX=${ZYM_NGINX}")
+    endforeach()
   endif()
 endif()

@@ -2,6 +2,7 @@
 launch script on a free loopback port, and Debian's chromium, headless,
 driven through chromedriver by python3-selenium (Debian's /usr/bin/python3)."""
 
+import base64
 import os
 import signal
 import socket
@@ -34,13 +35,16 @@ class Server:
     """websocketd on 127.0.0.1 through web/zymapp-websocketd, running
     `command` for each connection, its log in `directory`/websocketd.log."""
 
-    def __init__(self, directory, static, command, maxforks=None, origin=None, environment=None):
+    def __init__(self, directory, static, command, maxforks=None, origin=None, trusted_proxy=None,
+                 environment=None):
         self.log_path = os.path.join(directory, "websocketd.log")
         options = ["--static", static]
         if maxforks is not None:
             options += ["--maxforks", str(maxforks)]
         if origin is not None:
             options += ["--origin", origin]
+        if trusted_proxy is not None:
+            options += ["--trusted-proxy", trusted_proxy]
         # A port free a moment ago may be taken by the time websocketd binds it.
         for _ in range(5):
             self.port = free_port()
@@ -74,16 +78,48 @@ class Server:
                 self.process.wait()
 
 
-def start_browser(downloads, width=1340, height=1100):
+def upgrade(port, origin, tls=None, source="127.0.0.1", path="/", headers=()):
+    """The status line a WebSocket upgrade from `origin` is answered with on
+    127.0.0.1:`port`, and the socket (still open when it was taken). The
+    connection comes from the address `source`, through TLS when `tls` (an
+    ssl.SSLContext) is given, with more `headers` as (name, value)."""
+    connection = socket.create_connection(("127.0.0.1", port), timeout=5,
+                                          source_address=(source, 0))
+    if tls:
+        connection = tls.wrap_socket(connection, server_hostname="127.0.0.1")
+    request = ("GET %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\n"
+               "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: %s\r\n"
+               % (path, port, base64.b64encode(os.urandom(16)).decode()))
+    if origin:
+        request += "Origin: %s\r\n" % origin
+    for name, value in headers:
+        request += "%s: %s\r\n" % (name, value)
+    connection.sendall((request + "\r\n").encode())
+    answer = b""
+    while b"\r\n\r\n" not in answer:
+        chunk = connection.recv(4096)
+        if not chunk:
+            break
+        answer += chunk
+    return answer.split(b"\r\n")[0].decode(), connection
+
+
+def start_browser(downloads, width=1340, height=1100, device=None, arguments=()):
+    """chromium in a throwaway profile, saving downloads in `downloads`; with
+    `device` (chromedriver's deviceMetrics: width, height, pixelRatio, touch)
+    as a phone or tablet; `arguments` are more of its flags."""
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
     for argument in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update",
                      "--disable-sync", "--window-size=%d,%d" % (width, height),
-                     "--user-data-dir=" + tempfile.mkdtemp(prefix="profile-", dir=downloads)):
+                     "--user-data-dir=" + tempfile.mkdtemp(prefix="profile-", dir=downloads),
+                     *arguments):
         options.add_argument(argument)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # chromium will not start as root without it
+    if device:
+        options.add_experimental_option("mobileEmulation", {"deviceMetrics": device})
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
     driver.set_script_timeout(WAIT_SECONDS)

@@ -12,10 +12,8 @@ browser and with plain HTTP:
 Usage: websocketd_test.py STATIC RUN (STATIC: the page's built files).
 """
 
-import base64
 import os
 import shutil
-import socket
 import sys
 import tempfile
 import urllib.request
@@ -23,7 +21,8 @@ import urllib.request
 from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from webrun import RunFailed, Server, console_errors, expect, start_browser, wait_for  # noqa: E402
+from webrun import (RunFailed, Server, console_errors, expect, start_browser, upgrade,  # noqa: E402
+                    wait_for)
 
 # Sends every byte value, then the same reversed, then 64 KiB of varied
 # bytes, as binary messages; resolves with what came back, in hex.
@@ -47,25 +46,6 @@ socket.onmessage = (event) => {
 };
 socket.onclose = () => done({sent: hex(sent), got: hex(got), closed: true});
 """
-
-
-def upgrade(port, origin):
-    """The status line websocketd answers a WebSocket upgrade from `origin` with,
-    and the socket (still open when it was taken)."""
-    connection = socket.create_connection(("127.0.0.1", port), timeout=5)
-    request = ("GET / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\n"
-               "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: %s\r\n"
-               % (port, base64.b64encode(os.urandom(16)).decode()))
-    if origin:
-        request += "Origin: %s\r\n" % origin
-    connection.sendall((request + "\r\n").encode())
-    answer = b""
-    while b"\r\n\r\n" not in answer:
-        chunk = connection.recv(4096)
-        if not chunk:
-            break
-        answer += chunk
-    return answer.split(b"\r\n")[0].decode(), connection
 
 
 def run_bytes(directory, static):

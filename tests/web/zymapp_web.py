@@ -22,7 +22,7 @@ import sys
 import tempfile
 import time
 
-from PIL import Image
+from PIL import Image, ImageChops
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions import interaction
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
@@ -74,15 +74,13 @@ class Visitor:
     def wait_in_row(self, y, text):
         self.wait("%r on row %d" % (text, y), lambda: text in self.rows()[y - 1])
 
-    def keyboard(self):
-        return self.driver.find_element(By.CSS_SELECTOR, "#screen textarea")
-
     def type(self, *keys):
-        """Typed on the keyboard: text, and selenium's Keys."""
-        self.keyboard().send_keys(*keys)
+        """Typed on the keyboard (text, and selenium's Keys), into whatever
+        has the focus, as a visitor's keys go: the page must keep it on the
+        screen."""
+        ActionChains(self.driver).send_keys(*keys).perform()
 
     def alt(self, letter):
-        self.keyboard()
         ActionChains(self.driver).key_down(Keys.ALT).send_keys(letter).key_up(Keys.ALT).perform()
 
     def tap(self, key):
@@ -150,9 +148,9 @@ class Run:
         self.servers.append(server)
         return server
 
-    def visitor(self, server, width=1340, height=1100, url=None):
+    def visitor(self, server, width=1340, height=1100, url=None, device=None, arguments=()):
         downloads = tempfile.mkdtemp(prefix="downloads-", dir=self.directory)
-        driver = start_browser(downloads, width, height)
+        driver = start_browser(downloads, width, height, device, arguments)
         self.drivers.append(driver)
         driver.get(url or server.url)
         return Visitor(driver, downloads)
@@ -197,32 +195,78 @@ class Run:
         for server in self.servers:
             server.close()
         if self.proxy:
-            self.proxy.terminate()
-            self.proxy.wait(5)
+            self.proxy.close()
 
 
-def start_nginx(run, server):
-    """nginx on a free port with the README's lines (web/zymapp.nginx) in its
-    server block, passing /zymapp/ to `server`. Returns the page's address."""
+class Nginx:
+    """nginx in the foreground with a configuration, logs and temporary files
+    of its own in `place`; its access log tells each request's scheme,
+    client, request line and status."""
+
+    def __init__(self, place, process, scheme, ports):
+        self.place = place
+        self.process = process
+        self.ports = ports  # the page's, then (with TLS) the plain port's that redirects
+        self.url = "%s://127.0.0.1:%d/zymapp/" % (scheme, ports[0])
+
+    def access_log(self):
+        with open(os.path.join(self.place, "access.log")) as file:
+            return file.read().splitlines()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(5)
+
+
+def shipped_site():
+    """web/zymapp.nginx, which the sysop guide shows as it is."""
     with open(os.path.join(SOURCE, "web", "zymapp.nginx")) as file:
-        lines = file.read()
-    with open(os.path.join(SOURCE, "README.md")) as file:
-        expect(lines.split("\n", 2)[2].strip() in file.read(),
-               "the README does not show web/zymapp.nginx as it is")
+        site = file.read()
+    with open(os.path.join(SOURCE, "docs", "sysop.md")) as file:
+        expect(site.strip() in file.read(), "docs/sysop.md does not show web/zymapp.nginx as it is")
+    return site
+
+
+def edited(text, old, new):
+    expect(text.count(old) == 1, "web/zymapp.nginx has %d of %r" % (text.count(old), old))
+    return text.replace(old, new)
+
+
+def start_nginx(run, server, tls=None):
+    """nginx on free loopback ports with web/zymapp.nginx, passing /zymapp/ to
+    `server`. With `tls` (the certificate's and key's paths) the whole site
+    file: its listen lines on free ports (IPv4 only), its certificate lines
+    naming the test's. Without, the file's http-level lines and its location
+    in a plain-HTTP server."""
+    site = edited(shipped_site(), "127.0.0.1:8080", "127.0.0.1:%d" % server.port)
     place = os.path.join(run.directory, "nginx")
     os.makedirs(os.path.join(place, "temp"))
-    with open(os.path.join(place, "zymapp.nginx"), "w") as file:
-        file.write(lines.replace("127.0.0.1:8080", "127.0.0.1:%d" % server.port))
     for _ in range(5):
-        port = free_port()
+        if tls:
+            ports = [free_port(), free_port()]
+            text = site
+            for old, new in (("listen 443 ssl;", "listen 127.0.0.1:%d ssl;" % ports[0]),
+                             ("listen 80;", "listen 127.0.0.1:%d;" % ports[1]),
+                             ("listen [::]:443 ssl;", ""), ("listen [::]:80;", ""),
+                             ("/etc/letsencrypt/live/art.example.org/fullchain.pem", tls[0]),
+                             ("/etc/letsencrypt/live/art.example.org/privkey.pem", tls[1])):
+                text = edited(text, old, new)
+        else:
+            ports = [free_port()]
+            location = site[site.index("    location /zymapp/ {"):]
+            location = location[:location.index("\n    }\n") + 6]
+            text = "%s\nserver {\n    listen 127.0.0.1:%d;\n%s}\n" % (
+                site[:site.index("server {")], ports[0], location)
         with open(os.path.join(place, "nginx.conf"), "w") as file:
-            file.write(NGINX_CONF % {"place": place, "port": port})
-        run.proxy = subprocess.Popen(
+            file.write(NGINX_CONF % {"place": place, "site": text})
+        process = subprocess.Popen(
             [os.environ.get("ZYM_NGINX", "nginx"), "-p", place, "-c", "nginx.conf"],
             stdin=subprocess.DEVNULL, start_new_session=True)
-        if wait_for("nginx to listen", lambda: listening(port) or run.proxy.poll() is not None) \
-                and run.proxy.poll() is None:
-            return "http://127.0.0.1:%d/zymapp/" % port
+        if wait_for("nginx to listen",
+                    lambda: all(map(listening, ports)) or process.poll() is not None) \
+                and process.poll() is None:
+            run.proxy = Nginx(place, process, "https" if tls else "http", ports)
+            return run.proxy
     raise RunFailed("nginx did not start")
 
 
@@ -233,16 +277,14 @@ pid %(place)s/nginx.pid;
 error_log %(place)s/error.log;
 events {}
 http {
-    access_log off;
+    log_format zymapp '$scheme $remote_addr "$request" $status';
+    access_log %(place)s/access.log zymapp;
     client_body_temp_path %(place)s/temp/body;
     proxy_temp_path %(place)s/temp/proxy;
     fastcgi_temp_path %(place)s/temp/fastcgi;
     uwsgi_temp_path %(place)s/temp/uwsgi;
     scgi_temp_path %(place)s/temp/scgi;
-    server {
-        listen 127.0.0.1:%(port)d;
-        include %(place)s/zymapp.nginx;
-    }
+%(site)s
 }
 """
 
@@ -276,62 +318,76 @@ def finish_courier(visitor, answers):
 # ------------------------------------------------------------ the runs
 
 def run_page_loads(run):
-    """The page comes up with no console errors, in its font, at a whole
-    scale, showing the menu that the session host's program draws."""
+    """The page comes up with no console errors, in its font, at the whole
+    scale its window has room for, showing the menu that the session host's
+    program draws."""
     server = run.server()
-    visitor = run.visitor(server)
-    visitor.wait_for_menu()
-    expect(visitor.status() == "Connected.", "the status says %r" % visitor.status())
-    driver = visitor.driver
-    expect(driver.execute_script("return document.fonts.check('16px \"ZYMBRAL VGA\"')"),
-           "the VGA font is not loaded")
-    scale = int(driver.execute_script("return document.getElementById('screen').dataset.scale"))
-    box = driver.execute_script(
-        "const r = document.querySelector('#screen .xterm-screen').getBoundingClientRect();"
-        "return [r.width, r.height];")
-    expect(box == [640 * scale, 400 * scale], "the screen is %r at scale %d, not %d x %d" % (
-        box, scale, 640 * scale, 400 * scale))
-    expect(scale == 2, "a 1340 x 1100 window shows the screen at scale %d, not 2" % scale)
-    check_looks_like_terminal(driver, scale)
-    # Everything the page loaded came from the server it connects to.
-    loaded = driver.execute_script(
-        "return performance.getEntriesByType('resource').map((entry) => entry.name)"
-        ".concat([location.href])")
-    elsewhere = [url for url in loaded if not url.startswith(server.url)]
-    expect(len(loaded) >= 6 and not elsewhere, "loaded %r" % loaded)
-    # Nothing is kept in the browser.
-    kept = driver.execute_script(
-        "return [document.cookie, localStorage.length, sessionStorage.length]")
-    expect(kept == ["", 0, 0], "the page keeps %r" % kept)
-    errors = console_errors(driver)
-    expect(not errors, "console errors: %r" % errors)
+    for width, height, scale in ((700, 720, 1), (1340, 1100, 2)):
+        visitor = run.visitor(server, width, height)
+        visitor.wait_for_menu()
+        expect(visitor.status() == "Connected.", "the status says %r" % visitor.status())
+        driver = visitor.driver
+        expect(driver.execute_script("return document.fonts.check('16px \"ZYMBRAL VGA\"')"),
+               "the VGA font is not loaded")
+        shown = int(driver.execute_script(
+            "return document.getElementById('screen').dataset.scale"))
+        expect(shown == scale, "a %d x %d window shows the screen at scale %d, not %d" % (
+            width, height, shown, scale))
+        box = driver.execute_script(
+            "const r = document.querySelector('#screen .xterm-screen').getBoundingClientRect();"
+            "return [r.width, r.height];")
+        expect(box == [640 * scale, 400 * scale], "the screen is %r at scale %d, not %d x %d" % (
+            box, scale, 640 * scale, 400 * scale))
+        check_looks_like_terminal(driver, scale)
+        # Everything the page loaded came from the server it connects to.
+        loaded = driver.execute_script(
+            "return performance.getEntriesByType('resource').map((entry) => entry.name)"
+            ".concat([location.href])")
+        elsewhere = [url for url in loaded if not url.startswith(server.url)]
+        expect(len(loaded) >= 6 and not elsewhere, "loaded %r" % loaded)
+        # Nothing is kept in the browser.
+        kept = driver.execute_script(
+            "return [document.cookie, localStorage.length, sessionStorage.length]")
+        expect(kept == ["", 0, 0], "the page keeps %r" % kept)
+        errors = console_errors(driver)
+        expect(not errors, "console errors: %r" % errors)
+
+
+def screen_picture(driver):
+    shot = driver.find_element(By.CSS_SELECTOR, "#screen .xterm-screen").screenshot_as_png
+    return Image.open(io.BytesIO(shot)).convert("RGB")
 
 
 def check_looks_like_terminal(driver, scale):
-    """The screen, pixel for pixel at its scale, is the PNG in docs/ that the
-    picture tools draw of the menu (VGA font, VGA colours), but for the cells
-    the menu's animations are changing: the slogan's row, the menu box and
-    the key line."""
-    shot = driver.find_element(By.CSS_SELECTOR, "#screen .xterm-screen").screenshot_as_png
-    page = Image.open(io.BytesIO(shot)).convert("RGB")
+    """The screen, once the menu's animations have come to rest, is pixel for
+    pixel the PNG in docs/ that the picture tools draw of the menu (VGA font,
+    VGA colours) at the screen's scale: every cell, every glyph where its
+    cell is. The picture is compared whole, so a glyph drawn a pixel (or a
+    part of one) off its cell shows."""
     docs = Image.open(os.path.join(SOURCE, "docs", "RunMainMenu.png")).convert("RGB")
-    expect(page.size == (640 * scale, 400 * scale), "the screen's picture is %r" % (page.size,))
-    differing = set()
-    for y in range(400):
-        for x in range(640):
-            if page.getpixel((x * scale, y * scale)) != docs.getpixel((x, y)):
-                differing.add((x // 8 + 1, y // 16 + 1))
-    def animated(x, y):
-        return y in (10, 25) or (30 <= x <= 51 and 14 <= y <= 20)
-    still = sorted(cell for cell in differing if not animated(*cell))
-    expect(not still, "cells (x, y) unlike docs/RunMainMenu.png: %r" % still[:20])
-    expect(len(differing) < 80, "%d cells unlike docs/RunMainMenu.png" % len(differing))
+    expected = docs.resize((640 * scale, 400 * scale), Image.NEAREST)
+
+    def at_rest():
+        before = screen_picture(driver)
+        time.sleep(0.25)
+        after = screen_picture(driver)
+        return ImageChops.difference(before, after).getbbox() is None and after
+    page = wait_for("the screen to come to rest", at_rest)
+    expect(page.size == expected.size, "the screen's picture is %r" % (page.size,))
+    difference = ImageChops.difference(page, expected)
+    width, height = 8 * scale, 16 * scale
+    differing = [(x + 1, y + 1) for y in range(25) for x in range(80) if difference.crop(
+        (x * width, y * height, (x + 1) * width, (y + 1) * height)).getbbox()]
+    expect(not differing, "%d cells (x, y) unlike docs/RunMainMenu.png at scale %d: %r" % (
+        len(differing), scale, differing[:20]))
 
 
 def run_keyboard(run):
     """The arrows, F1, Alt-A, Alt-X and the hidden screen's key typed on the
     keyboard reach the program; the artist and distro forms' files are
-    offered; the end of the session is told and a new one can be started."""
+    offered, and after a click on a download link the keys still reach the
+    program (Space, and Enter, which on the link would download again); the
+    end of the session is told and a new one can be started and played."""
     server = run.server()
     visitor = run.visitor(server)
     visitor.wait_for_menu()
@@ -350,15 +406,15 @@ def run_keyboard(run):
     # Up from the first item wraps to the last, the artist form; then the
     # menu comes back on its first item, the distro form.
     empty = {member: "" for member in ANSWERS}
-    for keys, kind, name in (((Keys.ARROW_UP, Keys.ENTER), 3, "ARTIST.APP"),
-                             ((Keys.ENTER,), 1, "DISTRO.APP")):
+    for keys, kind, name, after in (((Keys.ARROW_UP, Keys.ENTER), 3, "ARTIST.APP", Keys.SPACE),
+                                    ((Keys.ENTER,), 1, "DISTRO.APP", Keys.ENTER)):
         visitor.type(*keys)
         visitor.wait_text(80 - len(FORM_NAMES[kind]), 5 if kind == 3 else 4, FORM_NAMES[kind])
         visitor.fill_form(kind, empty)
         visitor.wait_in_row(1, FORM_PROMPT)
         downloaded = visitor.download(name)
         expect(downloaded == expected_file(kind, empty), "%s holds %r" % (name, downloaded))
-        visitor.type("k")
+        visitor.type(after)
         visitor.wait_for_menu()
     visitor.alt("x")
     visitor.wait_in_row(23, CLOSING_PROMPT)
@@ -369,6 +425,8 @@ def run_keyboard(run):
     again.click()
     visitor.wait_for_menu()
     expect(visitor.status() == "Connected.", "the status says %r" % visitor.status())
+    visitor.type(Keys.F1)
+    visitor.wait_in_row(18, "HiT ME!")
     errors = console_errors(visitor.driver)
     expect(not errors, "console errors: %r" % errors)
 
@@ -422,6 +480,75 @@ def run_touch_keys(run):
     visitor.wait("the page to tell the session ended", lambda: visitor.status() == ENDED)
     errors = console_errors(visitor.driver)
     expect(not errors, "console errors: %r" % errors)
+
+
+# Phones and tablets as chromium emulates them, upright and turned.
+DEVICES = (("phone", 390, 844, 3), ("phone turned", 844, 390, 3),
+           ("tablet", 768, 1024, 2), ("tablet turned", 1024, 768, 2))
+
+
+def run_mobile(run):
+    """On a phone or a tablet the whole screen and every key button are inside
+    the viewport, the page does not scroll sideways, and the screen's cells
+    are whole pixels; turning the device fits the screen again."""
+    server = run.server()
+    for name, width, height, ratio in DEVICES:
+        visitor = run.visitor(server, device={"width": width, "height": height,
+                                              "pixelRatio": ratio, "touch": True})
+        visitor.wait_for_menu()
+        check_fits(visitor, name, width, height)
+        if name == "phone":
+            visitor.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": height, "height": width, "deviceScaleFactor": ratio, "mobile": True})
+            check_fits(visitor, "phone turned while open", height, width)
+        visitor.driver.quit()
+        run.drivers.remove(visitor.driver)
+
+
+LAYOUT = """
+    const root = document.documentElement;
+    const box = (element) => {
+      const r = element.getBoundingClientRect();
+      return [r.left, r.top, r.right, r.bottom];
+    };
+    return {
+      viewport: [root.clientWidth, root.clientHeight],
+      scrollWidth: root.scrollWidth,
+      screen: box(document.querySelector("#screen .xterm-screen")),
+      buttons: [...document.querySelectorAll("button")]
+        .filter((button) => button.offsetParent)
+        .map((button) => [button.textContent, ...box(button)]),
+    };"""
+
+
+def check_fits(visitor, name, width, height):
+    """The page in a width x height layout viewport: no sideways scrolling,
+    the screen (its cells whole pixels) and the ten key buttons inside."""
+    def inside(box):
+        left, top, right, bottom = box
+        return 0 <= left and right <= width and 0 <= top and bottom <= height
+
+    def faults(view):
+        left, top, right, bottom = view["screen"]
+        cell = (right - left) / 80
+        return [fault for fault, bad in (
+            ("a layout viewport of %r" % view["viewport"], view["viewport"] != [width, height]),
+            ("the page %d wide" % view["scrollWidth"], view["scrollWidth"] > width),
+            ("the screen at %r" % view["screen"], not inside(view["screen"])),
+            ("cells %g x %g" % (cell, (bottom - top) / 25),
+             cell != int(cell) or bottom - top != 50 * cell),
+            ("%d key buttons" % len(view["buttons"]), len(view["buttons"]) != 10),
+            ("buttons %r" % [b for b in view["buttons"] if not inside(b[1:])],
+             not all(inside(b[1:]) for b in view["buttons"]))) if bad]
+
+    # The page fits itself when its viewport changes: a moment after.
+    view = [None]
+
+    def fits():
+        view[0] = visitor.driver.execute_script(LAYOUT)
+        return not faults(view[0])
+    wait_for("the page to fit the %s (%d x %d)" % (name, width, height), fits, 5,
+             lambda: ": " + "; ".join(faults(view[0])))
 
 
 def run_courier_download(run):
@@ -485,11 +612,10 @@ def run_closed_mid_form(run):
 
 
 def run_behind_nginx(run):
-    """Behind nginx with the README's lines, websocketd checking the origin
+    """Behind nginx with the sysop guide's lines, websocketd checking the origin
     by name: the page at /zymapp/ plays, the download is the delivered file."""
     server = run.server(origin="127.0.0.1")
-    url = start_nginx(run, server)
-    visitor = run.visitor(server, url=url)
+    visitor = run.visitor(server, url=start_nginx(run, server).url)
     visitor.wait_for_menu()
     visitor.type(Keys.F1)
     visitor.wait_in_row(18, "HiT ME!")
@@ -519,6 +645,7 @@ RUNS = {
     "page_loads": run_page_loads,
     "keyboard": run_keyboard,
     "touch_keys": run_touch_keys,
+    "mobile": run_mobile,
     "courier_download": run_courier_download,
     "two_visitors": run_two_visitors,
     "closed_mid_form": run_closed_mid_form,
@@ -539,25 +666,31 @@ def screenshot(run, path):
     visitor.driver.save_screenshot(path)
 
 
-def main():
-    host_arguments = []
+def main(program, runs, screenshot, host_arguments=None):
+    """Runs the run named on the command line (or the screenshot) in a
+    temporary directory of its own; `host_arguments` maps a run's name to the
+    arguments it needs the host started with."""
+    extra = []
     if len(sys.argv) == 5 and sys.argv[3] == "screenshot":
         action = lambda run: screenshot(run, os.path.abspath(sys.argv[4]))  # noqa: E731
-    elif len(sys.argv) >= 4 and sys.argv[3] in RUNS:
-        action = RUNS[sys.argv[3]]
-        host_arguments = sys.argv[4:] + HOST_ARGUMENTS.get(sys.argv[3], [])
+    elif len(sys.argv) >= 4 and sys.argv[3] in runs:
+        action = runs[sys.argv[3]]
+        extra = sys.argv[4:] + (host_arguments or {}).get(sys.argv[3], [])
     else:
-        sys.exit("usage: zymapp_web.py HOST STATIC {%s} [HOST-ARGUMENT...] | screenshot OUT.png"
-                 % ",".join(RUNS))
+        sys.exit("usage: %s HOST STATIC {%s} [HOST-ARGUMENT...] | screenshot OUT.png"
+                 % (program, ",".join(runs)))
     host, static, name = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
     directory = tempfile.mkdtemp(prefix="zymapp-web-")
-    run = Run(host, static, directory, host_arguments)
+    run = Run(host, static, directory, extra)
     try:
         action(run)
     except RunFailed as failure:
         print("FAILED %s: %s" % (name, failure))
         for server in run.servers:
             print(server.log())
+        if run.proxy:
+            with open(os.path.join(run.proxy.place, "error.log"), errors="replace") as log:
+                print("nginx's error log:\n" + log.read()[-3000:])
         sys.exit(1)
     finally:
         run.close()
@@ -566,4 +699,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    main("zymapp_web.py", RUNS, screenshot, HOST_ARGUMENTS)

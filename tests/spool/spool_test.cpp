@@ -1,6 +1,6 @@
 // Delivery into the spool: whole files in new/ under names that never
 // collide, nothing left in tmp/, and only the program's own files read.
-#include "host/spool.h"
+#include "spool/spool.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -88,6 +88,66 @@ TEST_F(SpoolTest, ReadsOnlyTheProgramsOwnRegularFiles) {
     EXPECT_FALSE(error.empty()) << name;
   }
   close(work);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpoolNames, ParsedBackAsDelivered) {
+  struct Case {
+    const char* name;
+    time_t when;
+    const char* session;
+    const char* sequence;
+    const char* form;
+  };
+  for (const Case& c :
+       {Case{"20251222T094512Z.s4711.1.COURIER.APP", 1766396712, "s4711", "1", "COURIER.APP"},
+        Case{"20251222T094512Z.s4711-n3.12-2.DISTRO.APP", 1766396712, "s4711-n3", "12-2",
+             "DISTRO.APP"},
+        Case{"19700101T000000Z.s1.1.ARTIST.APP", 0, "s1", "1", "ARTIST.APP"}}) {
+    SpoolName parsed;
+    ASSERT_TRUE(ParseSpoolName(c.name, parsed)) << c.name;
+    EXPECT_EQ(parsed.when, c.when) << c.name;
+    EXPECT_EQ(parsed.session, c.session) << c.name;
+    EXPECT_EQ(parsed.sequence, c.sequence) << c.name;
+    EXPECT_EQ(parsed.form, c.form) << c.name;
+  }
+  SpoolName parsed;
+  for (const char* bad :
+       {"", "COURIER.APP", ".20251222T094512Z.s4711.1.COURIER.APP",
+        "20251222T094512Z.s4711.1.COURIER.APP.swp", "20251222T094512Z.s4711.1.OTHER.APP",
+        "20251222T094512Z.x4711.1.COURIER.APP", "20251222T094512Z.s.1.COURIER.APP",
+        "20251222T094512Z.s4711-3.1.COURIER.APP", "20251222T094512Z.s4711.1-.COURIER.APP",
+        "20251322T094512Z.s4711.1.COURIER.APP", "20251222X094512Z.s4711.1.COURIER.APP",
+        "2025122T094512Z.s4711.1.COURIER.APP", "20251222T094512Z.s4711.1./COURIER.APP",
+        "20251222T094512Z.s4711.1.COURIER.APP/x"})
+    EXPECT_FALSE(ParseSpoolName(bad, parsed)) << bad;
+  // Every name the host makes parses.
+  EXPECT_TRUE(ParseSpoolName(DeliveryStem(1766396712, "s4711-n3", 2) + "-3.ARTIST.APP", parsed));
+}
+
+TEST_F(SpoolTest, ReaderOpensOnlyAnExistingSpool) {
+  bool missing = false;
+  std::string error;
+  EXPECT_LT(OpenSpoolToRead(root_ + "/spool", missing, error), 0);
+  EXPECT_TRUE(missing);
+  EXPECT_TRUE(Names("").empty()) << "the reader made the spool";
+  ASSERT_EQ(mkdir((root_ + "/spool").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((root_ + "/spool/new").c_str(), 0700), 0);
+  EXPECT_LT(OpenSpoolToRead(root_ + "/spool", missing, error), 0);
+  EXPECT_TRUE(missing) << "a spool without cur/";
+  std::ofstream(root_ + "/spool/cur") << "not a folder";
+  EXPECT_LT(OpenSpoolToRead(root_ + "/spool", missing, error), 0);
+  EXPECT_FALSE(missing);
+  EXPECT_NE(error.find("cur/"), std::string::npos) << error;
+  ASSERT_EQ(unlink((root_ + "/spool/cur").c_str()), 0);
+  ASSERT_EQ(mkdir((root_ + "/spool/cur").c_str(), 0700), 0);
+  const int spool = OpenSpoolToRead(root_ + "/spool", missing, error);
+  EXPECT_GE(spool, 0) << error;
+  EXPECT_EQ(Names("spool"), (std::set<std::string>{"cur", "new"}));
+  close(spool);
 }
 
 }  // namespace
