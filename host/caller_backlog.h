@@ -19,12 +19,16 @@
 
 constexpr long LineAllowanceMs = 500;
 constexpr size_t AllowanceFloorBytes = 160;
+// Between steps a caller reads at least this fast (2,400 baud), so that a
+// caller whose buffer holds too little for a step is never thought stuck.
+constexpr double SlowestLineBytesPerMs = 0.24;
 
 struct CallerBacklog {
   uint32_t largestWindow = 0;  // the caller's window with its buffer empty (the largest seen)
   uint64_t readBytes = 0;      // what the caller is known to have read ...
   long readAtMs = -1;          // ... as learnt then (-1: nothing yet)
-  double bytesPerMs = 0;       // its reading rate (0: not known yet)
+  uint64_t held = 0;           // the window's shortfall at the last look
+  double bytesPerMs = 0;       // its reading rate, learnt while its line held it back (0: not yet)
 };
 
 // What the kernel tells of the caller's connection `fd`: the bytes it holds

@@ -40,8 +40,8 @@ if(ZYM_TESTS AND ZYM_SOCKET_ACTIVATE AND ZYM_TELNET AND ZYM_TMUX AND ZYM_WEBSOCK
     set(HOST_E2E_FLAGS --no-memory-limit)
   endif()
   foreach(run courier_telnet_client hang_up_mid_form naws_resize scripted_callers
-            twenty_callers limits malformed_input door_socket door_stdio door_refused web web_websocketd
-            unread_replies stalled_reader command_line early_end)
+            twenty_callers limits slow_caller malformed_input door_socket door_stdio door_refused web
+            web_websocketd unread_replies stalled_reader command_line early_end)
     add_test(NAME host_e2e_${run}
              COMMAND ${ZYM_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/tests/host/host_e2e.py
                      $<TARGET_FILE:zymapp-telnet> $<TARGET_FILE:zymapp> ${run} ${HOST_E2E_FLAGS})

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/caller_backlog.h"
 #include "host/file_transfer.h"
 #include "host/output_boundary.h"
 #include "host/telnet.h"
@@ -32,6 +33,7 @@ constexpr int NegotiationMs = 3000;  // how long the caller may take to name its
 constexpr int FlushMs = 30000;       // how long the last output may take to reach a slow caller
 constexpr int FlushStallMs = 5000;   // ... and how long it waits while not a byte moves
 constexpr int ProgramEndMs = 2000;   // a program that closed its terminal has this long to exit
+constexpr int BehindCheckMs = 20;    // how often a caller that is behind is looked at again
 constexpr size_t OutputHighWater = 64 * 1024;  // the program waits while this much is unsent
 constexpr size_t InputHighWater = 4096;        // the caller waits while this much is untyped
 constexpr rlim_t CpuGraceSeconds = 5;          // SIGXCPU at --cpu, SIGKILL this much later
@@ -86,6 +88,10 @@ struct Session {
   std::string pendingInsert;  // the host's own bytes, waiting for an output boundary
   std::string notifyLine;     // a notification being read
   int master = -1;            // the program's pseudo-terminal
+  std::string terminalName;   // its other side, the program's terminal
+  bool programHeld = false;   // the program's terminal output is stopped: the caller is behind
+  CallerBacklog backlog;      // what the caller has not read yet
+  CallerLine line;            // the caller's connection at the last look
   int notify = -1;            // the host's end of the notification socket
   pid_t child = -1;
   bool childExited = false;
@@ -263,6 +269,7 @@ bool OpenTerminal(Session& s, int& slave, std::string& error) {
     error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
     return false;
   }
+  s.terminalName = name;
   slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (slave < 0) {
     error = std::string("cannot open ") + name + ": " + std::strerror(errno);
@@ -361,6 +368,34 @@ void RemoveWorkDirectory(Session& s) {
   }
   if (!s.workPath.empty()) rmdir(s.workPath.c_str());
   s.workPath.clear();
+}
+
+// Whether the caller is behind: more is on its way to it than a short stretch
+// of its line carries (host/caller_backlog.h).
+bool CallerIsBehind(Session& s, long now) {
+  if (!s.toCaller.empty()) SendQueued(s);  // only what the kernel did not take waits
+  const CallerLine line = ReadCallerLine(s.config->output);
+  // Output the kernel has sent on, or the caller has taken, has moved.
+  if (line.acked > s.line.acked || line.unsent < s.line.unsent) s.outputMovedMs = now;
+  s.line = line;
+  size_t unread = 0;
+  if (line.tcp) {
+    ObserveCaller(s.backlog, now, line.acked, line.window);
+    unread = CallerUnread(s.backlog, now, line.acked);
+  }
+  return CallerBehind(s.backlog, s.toCaller.size() + line.unsent, unread);
+}
+
+// While the caller is behind, the program's terminal takes no output (its
+// output is stopped, as by XOFF): the program sees that its terminal is busy
+// and leaves out frames, and the next one it sends brings the caller's
+// screen up to date. Nothing the program sent is ever dropped.
+void HoldProgram(Session& s, bool hold) {
+  if (hold == s.programHeld || s.childExited || s.masterClosed) return;
+  const int terminal = open(s.terminalName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (terminal < 0) return;
+  if (tcflow(terminal, hold ? TCOOFF : TCOON) == 0) s.programHeld = hold;
+  close(terminal);
 }
 
 // ------------------------------------------------------------ delivery
@@ -566,7 +601,8 @@ void Step(Session& s) {
   const long sessionDeadline = s.startMs + config.limitSeconds * 1000L;
   const long idleDeadline = s.lastInputMs + options.idleSeconds * 1000L;
   const long stallDeadline = s.outputMovedMs + options.stallSeconds * 1000L;
-  const bool outputWaiting = !s.toCaller.empty();
+  // Held back for the caller, the program's output waits too.
+  const bool outputWaiting = !s.toCaller.empty() || s.programHeld;
   if (s.callerGone) return End(s, "caller hung up", "");
   if (s.phase == Phase::Running && s.childExited && s.masterClosed)
     return End(s, ProgramEnded(s.childStatus), ProgramEndedWords(s.childStatus));
@@ -596,6 +632,11 @@ void Step(Session& s) {
     deadline = std::min(deadline, s.programEndDeadline);
   if (outputWaiting) deadline = std::min(deadline, stallDeadline);
   const bool running = s.phase == Phase::Running;
+  // A caller that is behind is not given more of the program's output, and
+  // is looked at again shortly: its line drains without telling.
+  const bool behind = running && CallerIsBehind(s, now);
+  if (running) HoldProgram(s, behind);
+  if (behind) deadline = std::min(deadline, now + BehindCheckMs);
   struct pollfd waits[5] = {
       // A caller who does not read what is sent (telnet answers included) is
       // not read from either, so nothing piles up without bound.
@@ -605,7 +646,7 @@ void Step(Session& s) {
        0},
       {config.output, static_cast<short>(s.toCaller.empty() ? 0 : POLLOUT), 0},
       {running && !s.masterClosed ? s.master : -1,
-       static_cast<short>((s.toCaller.size() < OutputHighWater ? POLLIN : 0) |
+       static_cast<short>((!behind && s.toCaller.size() < OutputHighWater ? POLLIN : 0) |
                           (s.toProgram.empty() ? 0 : POLLOUT)),
        0},
       {s.notify, POLLIN, 0},

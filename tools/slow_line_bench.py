@@ -29,7 +29,6 @@ Needs Debian's python3-pyte and systemd-socket-activate.
 import argparse
 import os
 import shutil
-import socket
 import sys
 import tempfile
 import threading
@@ -41,7 +40,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import host_e2e as e2e  # noqa: E402
 from zymapp_e2e import FORM_NAMES, RunFailed, expect  # noqa: E402
 
-RECEIVE_BUFFER = 2048
 SLOGAN_ROW = 19  # the closing's slogan is chosen by the time of day: left out of comparisons
 
 # The screens: the key that opens each, and what ends a wait at its prompt.
@@ -55,62 +53,34 @@ def menu_shown(screen):
 
 
 class LineCaller(e2e.Caller):
-    """A cp437 caller with a small receive buffer that reads `rate` bytes a
-    second (0: as fast as it can), keeping the screens it passes through."""
+    """A cp437 caller that keeps the screens it passes through, with the time
+    and the bytes received so far."""
 
-    def __init__(self, port, rate):
-        self.rate = rate
-        self.sock = socket.socket()
-        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, RECEIVE_BUFFER)
-        self.sock.connect(("127.0.0.1", port))
-        self.seen = []          # (arrival, byte count so far, signature, menu shown)
+    def __init__(self, *args, **caller):
+        self.seen = []          # (arrival, bytes so far, signature, menu shown)
         self.recording = False
-        self.received = 0
         self.changed = threading.Condition()
         self.leave_out = None
         self.row_signatures = [None] * 25
-        super().__init__(self.sock.fileno(), self.sock.fileno(), terminal_type="ANSI", utf8=False)
+        super().__init__(*args, **caller)
 
-    def receive(self):
-        budget, last = 0.0, time.monotonic()
-        while True:
-            if self.rate:
-                now = time.monotonic()
-                budget = min(budget + (now - last) * self.rate, self.rate / 20 + 1)
-                last = now
-                if budget < 1:
-                    time.sleep((1 - budget) / self.rate)
-                    continue
-            try:
-                chunk = os.read(self.read_fd, int(budget) if self.rate else 65536)
-            except OSError:
-                chunk = b""
-            budget -= len(chunk)
-            with self.lock:
-                if not chunk:
-                    self.closed = True
-                else:
-                    self.wire += chunk
-                    self.received += len(chunk)
-                    self.take_recorded(chunk)
-            with self.changed:
-                self.changed.notify_all()
-            if not chunk:
-                return
-
-    def take_recorded(self, chunk):
+    def take(self, chunk):
         """Takes `chunk` in, keeping the screen as it stood before each escape
         sequence in it, so that every whole frame on the way is seen whatever
-        a read boundary splits."""
+        a read boundary splits. At full speed each read is one whole update
+        of the program's."""
         if not self.recording:
-            return self.take(chunk)
-        # At full speed each read is one whole update of the program's.
+            return super().take(chunk)
         pieces = chunk.split(b"\x1b") if self.rate else [chunk]
         for index, piece in enumerate(pieces):
-            self.take((b"\x1b" if index else b"") + piece)
+            super().take((b"\x1b" if index else b"") + piece)
             if index + 1 < len(pieces) or piece:
-                self.seen.append((time.monotonic(), self.received, self.screen_signature(),
+                self.seen.append((time.monotonic(), len(self.wire), self.screen_signature(),
                                   menu_shown(self.screen)))
+
+    def arrived(self, chunk):
+        with self.changed:
+            self.changed.notify_all()
 
     def screen_signature(self):
         """The screen's characters and colours, row by row (the rows changed
@@ -127,9 +97,9 @@ class LineCaller(e2e.Caller):
         with self.lock:
             self.leave_out = leave_out
             now = time.monotonic()
-            self.seen = [(now, self.received, self.screen_signature(), menu_shown(self.screen))]
+            self.seen = [(now, len(self.wire), self.screen_signature(), menu_shown(self.screen))]
             self.recording = True
-            return now, self.received
+            return now, len(self.wire)
 
     def wait_until(self, what, check, seconds):
         """Waits until check(entry) holds for a screen seen since start();
@@ -154,10 +124,10 @@ def wait_for_menu(caller, seconds):
     caller.wait_until("the menu", lambda entry: entry[3], seconds)
 
 
-def record_reference(port, settle):
+def record_reference(server, settle):
     """The full-speed screens of each animation, from its key until its
     prompt has stood `settle` seconds; the last is the final frame."""
-    caller = LineCaller(port, 0)
+    caller = e2e.connect(server, LineCaller, terminal_type="ANSI", utf8=False)
     caller.start()
     wait_for_menu(caller, e2e.WAIT_SECONDS)
     frames = {}
@@ -180,12 +150,12 @@ def record_reference(port, settle):
         caller.keys("k")
         if name != "closing":
             wait_for_menu(caller, e2e.WAIT_SECONDS)
-    caller.sock.close()
+    caller.socket.close()
     return frames
 
 
-def measure(port, rate, reference, prompt_seconds, results):
-    caller = LineCaller(port, rate)
+def measure(server, rate, reference, prompt_seconds, results):
+    caller = e2e.connect(server, LineCaller, terminal_type="ANSI", utf8=False, rate=rate)
     line_seconds = 40 * 1024 / max(rate, 1) + 60  # room for today's backlog at 2,400 baud
     try:
         caller.start()
@@ -219,7 +189,7 @@ def measure(port, rate, reference, prompt_seconds, results):
     except RunFailed as failure:
         results[(rate, "error")] = str(failure)
     finally:
-        caller.sock.close()
+        caller.socket.close()
 
 
 def main():
@@ -243,9 +213,9 @@ def main():
 
         for name in ["reference", *map(str, rates)]:
             os.mkdir(os.path.join(root, name))
-        reference = record_reference(server("reference").port, 4)
+        reference = record_reference(server("reference"), 4)
         results = {}
-        threads = [threading.Thread(target=measure, args=(server(str(rate)).port, rate, reference,
+        threads = [threading.Thread(target=measure, args=(server(str(rate)), rate, reference,
                                                           arguments.prompt_seconds, results))
                    for rate in rates]
         for thread in threads:

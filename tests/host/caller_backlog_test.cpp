@@ -33,7 +33,7 @@ struct Receiver {
 
 // A program that writes `frameBytes` every `frameMs` while the caller is not
 // behind (a skipped frame is never sent), with one burst of `burstBytes` at
-// the start, to a caller reading `bytesPerMs` with a 2 KB window. Returns
+// `burstAtMs`, to a caller reading `bytesPerMs` with a 2 KB window. Returns
 // the most the caller had unread, queued or not, after the first `settleMs`,
 // in milliseconds of its line; `longestIdleMs` is the longest time the
 // caller had read everything while frames were waiting.
@@ -43,10 +43,10 @@ struct Outcome {
 };
 
 Outcome Simulate(double bytesPerMs, size_t frameBytes, long frameMs, size_t burstBytes,
-                 long settleMs) {
+                 long burstAtMs, long settleMs) {
   Receiver receiver{2048, bytesPerMs, 0, 0, 0, 2048};
   CallerBacklog backlog;
-  uint64_t unsent = burstBytes;  // in the kernel, not sent
+  uint64_t unsent = 0;  // in the kernel, not sent
   Outcome outcome{0, 0};
   long idleSince = -1;
   for (long now = 0; now < 60000; ++now) {
@@ -54,6 +54,7 @@ Outcome Simulate(double bytesPerMs, size_t frameBytes, long frameMs, size_t burs
     const bool behind =
         CallerBehind(backlog, unsent, CallerUnread(backlog, now, receiver.received));
     if (now % frameMs == 0 && !behind) unsent += frameBytes;
+    if (now == burstAtMs) unsent += burstBytes;
     const uint64_t send = std::min<uint64_t>(unsent, receiver.Window());
     receiver.Take(send);
     unsent -= send;
@@ -75,15 +76,23 @@ TEST(CallerBacklog, ASlowCallerIsKeptWithinAShortStretchOfItsLine) {
     double bytesPerMs;
     size_t frameBytes;
     long frameMs;
+    size_t burstBytes;
+    long burstAtMs, settleMs;
   } cases[] = {
-      // A prompt's shimmer that outruns 2,400 baud, one near the rate of
-      // 9,600 and the drop-in's frames at 33,600.
-      {"2,400 baud", 0.24, 30, 50},
-      {"9,600 baud", 0.96, 45, 50},
-      {"33,600 baud", 3.36, 120, 50},
+      // A screen drawn at the start, then a prompt's shimmer that outruns
+      // 2,400 baud, one near the rate of 9,600 and the drop-in's frames at
+      // 33,600.
+      {"2,400 baud", 0.24, 30, 50, 4000, 0, 30000},
+      {"9,600 baud", 0.96, 45, 50, 4000, 0, 30000},
+      {"33,600 baud", 3.36, 120, 50, 4000, 0, 30000},
+      // A caller that kept up with a quiet screen, then a burst that fills
+      // less than half its buffer: it reads that, and is not thought stuck.
+      {"33,600 baud, a burst after a quiet spell", 3.36, 20, 1000, 800, 20000, 0},
+      {"2,400 baud, a burst after a quiet spell", 0.24, 20, 1000, 800, 20000, 24000},
   };
   for (const auto& c : cases) {
-    const Outcome outcome = Simulate(c.bytesPerMs, c.frameBytes, c.frameMs, 4000, 30000);
+    const Outcome outcome =
+        Simulate(c.bytesPerMs, c.frameBytes, c.frameMs, c.burstBytes, c.burstAtMs, c.settleMs);
     // At most the allowance of unread output, one frame, and a little for
     // the steps in which the caller's reading is learnt.
     const double allowanceMs =
@@ -106,12 +115,13 @@ TEST(CallerBacklog, ACallerThatKeepsUpIsNeverBehind) {
   EXPECT_TRUE(CallerBehind(backlog, 64 * 1024, 0));
 }
 
-TEST(CallerBacklog, UnreadIsTheWindowsShortfallUntilARateIsKnown) {
+TEST(CallerBacklog, UnreadIsTheWindowsShortfallReadOnAtTheLearntRate) {
   CallerBacklog backlog;
   ObserveCaller(backlog, 0, 0, 2048);
   ObserveCaller(backlog, 100, 1500, 548);  // 1,500 bytes arrived, none read
-  EXPECT_EQ(CallerUnread(backlog, 5000, 1500), 1500u);
-  EXPECT_TRUE(CallerBehind(backlog, 0, 1500));
+  // Until a rate is learnt, the slowest line's: 504 bytes read in 2.1 s.
+  EXPECT_EQ(CallerUnread(backlog, 2100, 1500), 996u);
+  EXPECT_TRUE(CallerBehind(backlog, 0, 996));
   // A step: 1,000 of them read in 4 s. From then the reading goes on at that
   // rate: 250 bytes a second.
   ObserveCaller(backlog, 4000, 1500, 1548);

@@ -161,11 +161,13 @@ class Caller:
     """A telnet caller on a socket (or any pair of descriptors) with a pyte
     screen of `columns` x `rows`. It answers the host's requests as a
     terminal program does, naming `terminal_type` (None: it refuses the
-    option) and its size."""
+    option) and its size. With a `rate` it reads that many bytes a second,
+    as a caller on a slow line does."""
 
     def __init__(self, read_fd, write_fd, terminal_type="XTERM", utf8=True, columns=80, rows=25,
-                 negotiate=True):
+                 negotiate=True, rate=0):
         self.read_fd, self.write_fd = read_fd, write_fd
+        self.rate = rate
         self.terminal_type, self.utf8, self.negotiate = terminal_type, utf8, negotiate
         self.size = (columns, rows)
         self.screen = TerminalScreen(80, 25)
@@ -186,19 +188,32 @@ class Caller:
 
     # --- receiving
     def receive(self):
+        budget, last = 0.0, time.monotonic()
         while True:
             self.reading.wait()
+            if self.rate:  # at most a twentieth of a second's bytes at once
+                now = time.monotonic()
+                budget, last = min(budget + (now - last) * self.rate, self.rate / 20 + 1), now
+                if budget < 1:
+                    time.sleep((1 - budget) / self.rate)
+                    continue
             try:
-                chunk = os.read(self.read_fd, 65536)
+                chunk = os.read(self.read_fd, int(budget) if self.rate else 65536)
             except OSError:
                 chunk = b""
+            budget -= len(chunk)
             if not chunk:
                 with self.lock:
                     self.closed = True
+                self.arrived(chunk)
                 return
             with self.lock:
                 self.wire += chunk
                 self.take(chunk)
+            self.arrived(chunk)
+
+    def arrived(self, chunk):
+        """After each chunk taken in (b"": the connection's end)."""
 
     def take(self, chunk):
         data = bytearray()
@@ -313,10 +328,16 @@ def small_buffer_socket(receive_buffer):
     return sock
 
 
-def connect(server, receive_buffer=None, **caller):
-    sock = small_buffer_socket(receive_buffer)
+# A slow line's receive buffer, as a modem-to-telnet bridge's.
+LINE_RECEIVE_BUFFER = 2048
+
+
+def connect(server, receive_buffer=None, kind=None, **caller):
+    """A caller of `kind` (default Caller); one with a `rate` has a slow
+    line's receive buffer unless told otherwise."""
+    sock = small_buffer_socket(receive_buffer or (LINE_RECEIVE_BUFFER if caller.get("rate") else None))
     sock.connect(("127.0.0.1", server.port))
-    c = Caller(sock.fileno(), sock.fileno(), **caller)
+    c = (kind or Caller)(sock.fileno(), sock.fileno(), **caller)
     c.socket = sock
     return c
 
@@ -573,7 +594,9 @@ def run_limits(place, options):
     program going with it: no key for the idle limit (2 s here), whether the
     window is resized to and fro meanwhile or not, in the program or in the
     wait for a larger window; keys typed past the session limit (4 s); a
-    program that burns its CPU time (1 s) ends by SIGXCPU."""
+    program that burns its CPU time (1 s) ends by SIGXCPU. The idle and the
+    session limit also with a caller on a slow line (which has not even been
+    sent the whole menu when the idle limit falls)."""
     burner = os.path.join(place.root, "burner")
     with open(burner, "w") as f:
         f.write(BURNER)
@@ -581,21 +604,25 @@ def run_limits(place, options):
     idle = b"No key for 2 seconds: this session ends."
     cases = [
         # extra options, the caller's rows, what it waits for (None: the
-        # menu), what it does, at least how long, the words, the log's end
-        (["--idle", "2"], 25, None, "nothing", 2, idle, "idle limit"),
-        (["--idle", "2"], 25, None, "resizing", 2, idle, "idle limit"),
-        (["--idle", "2"], 24, b"Your window is", "resizing", 2, idle, "idle limit"),
+        # menu), what it does, at least how long, the words, the log's end,
+        # the caller's line rate (0: full speed)
+        (["--idle", "2"], 25, None, "nothing", 2, idle, "idle limit", 0),
+        (["--idle", "2"], 25, None, "resizing", 2, idle, "idle limit", 0),
+        (["--idle", "2"], 24, b"Your window is", "resizing", 2, idle, "idle limit", 0),
+        (["--idle", "2"], 25, b"", "nothing", 2, idle, "idle limit", SLOW_LINE),
         (["--max-session", "4"], 25, None, "typing", 4,
-         b"Time is up: a session lasts at most 4 seconds.", "session limit"),
+         b"Time is up: a session lasts at most 4 seconds.", "session limit", 0),
+        (["--max-session", "4"], 25, b"", "typing", 4,
+         b"Time is up: a session lasts at most 4 seconds.", "session limit", SLOW_LINE),
         (["--cpu", "1", "--program", burner], 25, b"burning", "nothing", 1,
          b"zymapp has used up the computing time a session may take",
-         "program killed by signal 24 (CPU limit)"),
+         "program killed by signal 24 (CPU limit)", 0),
     ]
-    for extra, rows, ready, action, least, words, end in cases:
-        what = "%s %s" % (" ".join(extra[:2]), action)
+    for extra, rows, ready, action, least, words, end, rate in cases:
+        what = "%s %s at %d B/s" % (" ".join(extra[:2]), action, rate)
         server = Server(place, options, *extra)
         started = time.monotonic()
-        caller = connect(server, rows=rows)
+        caller = connect(server, rows=rows, rate=rate)
         if ready is None:
             local.wait_for_menu(caller)
         else:
@@ -616,6 +643,74 @@ def run_limits(place, options):
         expect(least <= waited < 10, "%s: disconnected after %.1f s" % (what, waited))
         expect_log(line, end=end, delivered="0")
         place.check_clean()
+
+
+# A slow line's rate in bytes a second (9,600 baud): the menu takes seconds.
+SLOW_LINE = 960
+
+
+def screen_cells(caller, rows):
+    """What `rows` (1-based) of the caller's screen show: each character with
+    its colours (a blank's background only; the default colours are the
+    program's 7 on 0)."""
+    def shown(cell):
+        background = "black" if cell.bg == "default" else cell.bg
+        if cell.data == " ":
+            return (" ", background)
+        return (cell.data, "white" if cell.fg == "default" else cell.fg, background, cell.bold)
+
+    with caller.lock:
+        return [[shown(caller.screen.buffer[y - 1][x]) for x in range(80)] for y in rows]
+
+
+def run_slow_caller(place, options):
+    """A caller at full speed and one on a slow line (a 2 KB receive buffer)
+    go through the same session: the about screen, sat at for a while, the
+    courier form, the closing sequence. The slow caller is sent less (frames
+    left out), its screen at each prompt is the fast one's, and its delivered
+    file is the fast caller's byte for byte."""
+    server = Server(place, options)
+    # Rows whose colours keep moving at a prompt (its shimmer) and the
+    # slogan, which the time of day picks, are compared by their characters.
+    stops = {"about": ([23], []), "closing": ([23], [19])}
+    seen, sent = {}, {}
+    for rate in (0, SLOW_LINE):
+        caller = connect(server, terminal_type="ANSI", utf8=False, rate=rate)
+        local.wait_for_menu(caller)
+        caller.type("\x1ba")
+        caller.wait_in_row(23, "LiKE...MAiM A KEY")
+        time.sleep(3)
+        seen[rate, "about"] = caller.rows(), screen_cells(caller, range(1, 23))
+        caller.keys("k")
+        local.wait_for_menu(caller)
+        local.choose_form(caller, 2)
+        name, data = fill(caller, 2, CP437_ANSWERS)
+        caller.keys("M-x")
+        caller.wait_in_row(23, CLOSING_PROMPT)
+        time.sleep(3)
+        seen[rate, "closing"] = caller.rows(), screen_cells(caller, list(range(1, 19)) + [20, 21])
+        caller.keys("k")
+        caller.wait_closed()
+        sent[rate] = len(caller.wire)
+    for stop, (moving, chosen) in stops.items():
+        (fast_rows, fast_cells), (slow_rows, slow_cells) = seen[0, stop], seen[SLOW_LINE, stop]
+        differ = [(y, x, f, w) for y, (fr, sr) in enumerate(zip(fast_cells, slow_cells), 1)
+                  for x, (f, w) in enumerate(zip(fr, sr), 1) if f != w]
+        expect(not differ, "the slow caller's %s screen differs (row, column, fast, slow): %r\n%s"
+               % (stop, differ[:8], "\n".join(slow_rows)))
+        expect([r for y, r in enumerate(fast_rows, 1) if y not in chosen] ==
+               [r for y, r in enumerate(slow_rows, 1) if y not in chosen],
+               "the slow caller's %s screen reads differently:\n%s" % (stop, "\n".join(slow_rows)))
+    expect(sent[SLOW_LINE] < sent[0], "the slow caller was sent %d bytes, the fast %d" % (
+        sent[SLOW_LINE], sent[0]))
+    lines = server.wait_sessions(2)
+    server.stop()
+    files = place.delivered()
+    expect(len(files) == 2 and all(f == data for f in files.values()),
+           "the files differ: %r" % files)
+    for line in lines:
+        expect_log(line, delivered="1", end="program ended (exit 0)")
+    place.check_clean()
 
 
 def run_malformed_input(place, options):
@@ -1090,6 +1185,7 @@ RUNS = {
     "scripted_callers": run_scripted_callers,
     "twenty_callers": run_twenty_callers,
     "limits": run_limits,
+    "slow_caller": run_slow_caller,
     "malformed_input": run_malformed_input,
     "door_socket": run_door_socket,
     "door_stdio": run_door_stdio,
