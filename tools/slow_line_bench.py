@@ -22,7 +22,8 @@ per screen and rate:
   frames        the full-speed screens of the animation that the caller's
                 screen showed, of all of them (the rest were skipped)
   prompt key    from the key at the prompt until the next screen is shown (the
-                menu; after the closing prompt, the host hanging up)
+                menu; after the closing prompt, the host hanging up), and the
+                bytes received meanwhile
 Needs Debian's python3-pyte and systemd-socket-activate.
 """
 
@@ -176,16 +177,16 @@ def measure(server, rate, reference, prompt_seconds, results):
             # The final frame is there (its characters; the prompt's colours
             # move on); the others must have stood whole.
             delivered = 1 + sum(1 for frame in frames[:-1] if frame in shown)
-            pressed, _ = caller.start()
+            pressed, pressed_bytes = caller.start()
             caller.keys("k")
             if name == "closing":
                 caller.wait_closed(line_seconds)
-                back = time.monotonic()
+                back, back_bytes = time.monotonic(), len(caller.wire)
             else:
-                back = caller.wait_until("the menu after " + name, lambda entry: entry[3],
-                                         line_seconds)[0]
+                back, back_bytes = caller.wait_until("the menu after " + name,
+                                                     lambda entry: entry[3], line_seconds)[:2]
             results[(rate, name)] = (final[0] - started, final[1] - start_bytes, delivered,
-                                     len(frames), back - pressed)
+                                     len(frames), back - pressed, back_bytes - pressed_bytes)
     except RunFailed as failure:
         results[(rate, "error")] = str(failure)
     finally:
@@ -223,17 +224,17 @@ def main():
         for thread in threads:
             thread.join()
         print("| Line | Screen | Key -> final frame | Bytes | Frames shown | "
-              "Key after %gs at the prompt -> next screen |" % arguments.prompt_seconds)
-        print("|---|---|---|---|---|---|")
+              "Key after %g s at the prompt -> next screen | Bytes |" % arguments.prompt_seconds)
+        print("|---|---|---|---|---|---|---|")
         for rate in rates:
             if (rate, "error") in results:
                 print("| %d B/s | %s |" % (rate, results[(rate, "error")]))
             for name, _ in SCREENS:
                 if (rate, name) not in results:
                     continue
-                final, count, delivered, frames, back = results[(rate, name)]
-                print("| %d B/s | %s | %.2f s | %d | %d of %d | %.2f s |" % (
-                    rate, name, final, count, delivered, frames, back))
+                final, count, delivered, frames, back, back_count = results[(rate, name)]
+                print("| %d B/s | %s | %.2f s | %d | %d of %d | %.2f s | %d |" % (
+                    rate, name, final, count, delivered, frames, back, back_count))
     finally:
         for started in servers:
             started.stop()
