@@ -36,23 +36,25 @@ CallerLine ReadCallerLine(int fd) {
   return line;
 }
 
-void ObserveCaller(CallerBacklog& backlog, long nowMs, uint64_t acked, uint32_t window) {
+void ObserveCaller(CallerBacklog& backlog, long nowMs, uint64_t acked, uint32_t window,
+                   size_t unsent) {
   backlog.largestWindow = std::max(backlog.largestWindow, window);
   // When the window was advertised, the buffer held the window's shortfall.
   const uint64_t held = backlog.largestWindow - window;
   const uint64_t read = acked > held ? acked - held : 0;
-  const uint64_t heldBefore = backlog.held;
-  backlog.held = held;
+  const bool heldBack = backlog.heldBack;
+  backlog.heldBack = unsent > 0;
   if (backlog.readAtMs < 0) {
     backlog.readBytes = read;
     backlog.readAtMs = nowMs;
     return;
   }
   if (read <= backlog.readBytes || nowMs <= backlog.readAtMs) return;
-  // A step: the caller read this much since the last one. Only a buffer at
-  // least half full tells the line's rate (a caller that keeps up reads as
-  // fast as output comes); the rate follows the latest such steps.
-  if (heldBefore * 2 >= backlog.largestWindow) {
+  // A step: the caller read this much since the last one. Only a step that
+  // opened a window too small for what waited tells the line's rate (a
+  // caller that keeps up reads as fast as output comes); the rate follows
+  // the latest such steps.
+  if (heldBack) {
     const double rate = static_cast<double>(read - backlog.readBytes) /
                         static_cast<double>(nowMs - backlog.readAtMs);
     backlog.bytesPerMs = backlog.bytesPerMs == 0 ? rate : (backlog.bytesPerMs + rate) / 2;
@@ -64,7 +66,8 @@ void ObserveCaller(CallerBacklog& backlog, long nowMs, uint64_t acked, uint32_t 
 size_t CallerUnread(const CallerBacklog& backlog, long nowMs, uint64_t acked) {
   if (backlog.readAtMs < 0 || acked <= backlog.readBytes) return 0;
   const double since = static_cast<double>(std::max(0L, nowMs - backlog.readAtMs));
-  const double rate = std::max(backlog.bytesPerMs, SlowestLineBytesPerMs);
+  const double rate = backlog.bytesPerMs == 0 ? UnknownLineBytesPerMs
+                                              : std::max(backlog.bytesPerMs, SlowestLineBytesPerMs);
   const double unread = static_cast<double>(acked - backlog.readBytes) - rate * since;
   return unread > 0 ? static_cast<size_t>(unread) : 0;
 }

@@ -18,16 +18,18 @@
 #include <cstdint>
 
 constexpr long LineAllowanceMs = 500;
-constexpr size_t AllowanceFloorBytes = 160;
+constexpr size_t AllowanceFloorBytes = 64;
 // Between steps a caller reads at least this fast (2,400 baud), so that a
-// caller whose buffer holds too little for a step is never thought stuck.
+// caller whose buffer holds too little for a step is never thought stuck;
+// one whose line has not held it back yet, as fast as 33,600 baud.
 constexpr double SlowestLineBytesPerMs = 0.24;
+constexpr double UnknownLineBytesPerMs = 3.36;
 
 struct CallerBacklog {
   uint32_t largestWindow = 0;  // the caller's window with its buffer empty (the largest seen)
   uint64_t readBytes = 0;      // what the caller is known to have read ...
   long readAtMs = -1;          // ... as learnt then (-1: nothing yet)
-  uint64_t held = 0;           // the window's shortfall at the last look
+  bool heldBack = false;       // at the last look the kernel had bytes its window did not take
   double bytesPerMs = 0;       // its reading rate, learnt while its line held it back (0: not yet)
 };
 
@@ -43,8 +45,10 @@ struct CallerLine {
 CallerLine ReadCallerLine(int fd);
 
 // One look at the connection at `nowMs`: `acked` bytes have reached the
-// caller's side in all, and its last advertised window is `window`.
-void ObserveCaller(CallerBacklog& backlog, long nowMs, uint64_t acked, uint32_t window);
+// caller's side in all, its last advertised window is `window`, and the
+// kernel holds `unsent` bytes for it.
+void ObserveCaller(CallerBacklog& backlog, long nowMs, uint64_t acked, uint32_t window,
+                   size_t unsent);
 
 // What lies unread in the caller's receive buffer at `nowMs`, as far as the
 // host can tell, of `acked` bytes that reached it.

@@ -387,7 +387,7 @@ bool CallerIsBehind(Session& s, long now) {
   s.line = line;
   size_t unread = 0;
   if (line.tcp) {
-    ObserveCaller(s.backlog, now, line.acked, line.window);
+    ObserveCaller(s.backlog, now, line.acked, line.window, line.unsent);
     unread = CallerUnread(s.backlog, now, line.acked);
   }
   return CallerBehind(s.backlog, s.toCaller.size() + line.unsent, unread);

@@ -128,7 +128,7 @@ def wait_for_menu(caller, seconds):
 def record_reference(server, settle):
     """The full-speed screens of each animation, from its key until its
     prompt has stood `settle` seconds; the last is the final frame."""
-    caller = e2e.connect(server, LineCaller, terminal_type="ANSI", utf8=False)
+    caller = e2e.connect(server, kind=LineCaller, terminal_type="ANSI", utf8=False)
     caller.start()
     wait_for_menu(caller, e2e.WAIT_SECONDS)
     frames = {}
@@ -156,7 +156,7 @@ def record_reference(server, settle):
 
 
 def measure(server, rate, reference, prompt_seconds, results):
-    caller = e2e.connect(server, LineCaller, terminal_type="ANSI", utf8=False, rate=rate)
+    caller = e2e.connect(server, kind=LineCaller, terminal_type="ANSI", utf8=False, rate=rate)
     line_seconds = 40 * 1024 / max(rate, 1) + 60  # room for today's backlog at 2,400 baud
     try:
         caller.start()

@@ -50,7 +50,8 @@ Outcome Simulate(double bytesPerMs, size_t frameBytes, long frameMs, size_t burs
   Outcome outcome{0, 0};
   long idleSince = -1;
   for (long now = 0; now < 60000; ++now) {
-    ObserveCaller(backlog, now, receiver.received, static_cast<uint32_t>(receiver.Window()));
+    ObserveCaller(backlog, now, receiver.received, static_cast<uint32_t>(receiver.Window()),
+                  unsent);
     const bool behind =
         CallerBehind(backlog, unsent, CallerUnread(backlog, now, receiver.received));
     if (now % frameMs == 0 && !behind) unsent += frameBytes;
@@ -107,9 +108,10 @@ TEST(CallerBacklog, ACallerThatKeepsUpIsNeverBehind) {
   CallerBacklog backlog;
   for (long now = 0; now < 5000; now += 10) {
     const uint64_t acked = static_cast<uint64_t>(now) * 20;  // read as fast as it comes
-    ObserveCaller(backlog, now, acked, 65536);
+    ObserveCaller(backlog, now, acked, 65536, 0);
     EXPECT_EQ(CallerUnread(backlog, now, acked), 0u) << now;
-    EXPECT_FALSE(CallerBehind(backlog, 100, CallerUnread(backlog, now, acked))) << now;
+    EXPECT_FALSE(CallerBehind(backlog, AllowanceFloorBytes, CallerUnread(backlog, now, acked)))
+        << now;
   }
   // What the kernel cannot send at all is behind, however fast the caller was.
   EXPECT_TRUE(CallerBehind(backlog, 64 * 1024, 0));
@@ -117,17 +119,24 @@ TEST(CallerBacklog, ACallerThatKeepsUpIsNeverBehind) {
 
 TEST(CallerBacklog, UnreadIsTheWindowsShortfallReadOnAtTheLearntRate) {
   CallerBacklog backlog;
-  ObserveCaller(backlog, 0, 0, 2048);
-  ObserveCaller(backlog, 100, 1500, 548);  // 1,500 bytes arrived, none read
-  // Until a rate is learnt, the slowest line's: 504 bytes read in 2.1 s.
-  EXPECT_EQ(CallerUnread(backlog, 2100, 1500), 996u);
-  EXPECT_TRUE(CallerBehind(backlog, 0, 996));
+  ObserveCaller(backlog, 0, 0, 2048, 0);
+  ObserveCaller(backlog, 100, 1500, 548, 0);  // 1,500 bytes arrived, none read
+  // Until a rate is learnt, a fast line's: 672 bytes read in 0.2 s.
+  EXPECT_EQ(CallerUnread(backlog, 200, 1500), 828u);
+  EXPECT_TRUE(CallerBehind(backlog, 0, 828));
+  ObserveCaller(backlog, 3900, 1500, 548, 300);  // the window too small for what waits
   // A step: 1,000 of them read in 4 s. From then the reading goes on at that
   // rate: 250 bytes a second.
-  ObserveCaller(backlog, 4000, 1500, 1548);
+  ObserveCaller(backlog, 4000, 1500, 1548, 300);
   EXPECT_EQ(CallerUnread(backlog, 4000, 1500), 500u);
   EXPECT_EQ(CallerUnread(backlog, 5000, 1500), 250u);
   EXPECT_EQ(CallerUnread(backlog, 9000, 1500), 0u);
+  // A rate learnt below the slowest line's reads on at the slowest line's.
+  CallerBacklog slow;
+  ObserveCaller(slow, 0, 0, 2048, 0);
+  ObserveCaller(slow, 100, 1500, 548, 300);
+  ObserveCaller(slow, 10000, 1500, 1548, 300);  // 100 bytes a second
+  EXPECT_EQ(CallerUnread(slow, 11000, 1500), 260u);
 }
 
 }  // namespace
