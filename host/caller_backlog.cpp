@@ -44,6 +44,7 @@ void ObserveCaller(CallerBacklog& backlog, long nowMs, uint64_t acked, uint32_t 
   const uint64_t read = acked > held ? acked - held : 0;
   const bool heldBack = backlog.heldBack;
   backlog.heldBack = unsent > 0;
+  backlog.held = held;
   if (backlog.readAtMs < 0) {
     backlog.readBytes = read;
     backlog.readAtMs = nowMs;
@@ -64,12 +65,16 @@ void ObserveCaller(CallerBacklog& backlog, long nowMs, uint64_t acked, uint32_t 
 }
 
 size_t CallerUnread(const CallerBacklog& backlog, long nowMs, uint64_t acked) {
-  if (backlog.readAtMs < 0 || acked <= backlog.readBytes) return 0;
+  if (backlog.readAtMs < 0 || acked <= backlog.readBytes ||
+      backlog.largestWindow > SmallWindowLimit)
+    return 0;
   const double since = static_cast<double>(std::max(0L, nowMs - backlog.readAtMs));
   const double rate = backlog.bytesPerMs == 0 ? UnknownLineBytesPerMs
                                               : std::max(backlog.bytesPerMs, SlowestLineBytesPerMs);
   const double unread = static_cast<double>(acked - backlog.readBytes) - rate * since;
-  return unread > 0 ? static_cast<size_t>(unread) : 0;
+  const uint64_t half = backlog.largestWindow / 2;
+  const size_t surely = backlog.held > half ? static_cast<size_t>(backlog.held - half) : 0;
+  return std::max(surely, unread > 0 ? static_cast<size_t>(unread) : size_t{0});
 }
 
 bool CallerBehind(const CallerBacklog& backlog, size_t unsent, size_t unread) {

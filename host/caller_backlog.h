@@ -24,11 +24,16 @@ constexpr size_t AllowanceFloorBytes = 64;
 // one whose line has not held it back yet, as fast as 33,600 baud.
 constexpr double SlowestLineBytesPerMs = 0.24;
 constexpr double UnknownLineBytesPerMs = 3.36;
+// Only a receive buffer this small (a slow line's, a modem bridge's) is
+// estimated: a larger one steps so rarely that its shortfall tells nothing,
+// and a caller with one is taken to read what it is sent.
+constexpr uint32_t SmallWindowLimit = 32 * 1024;
 
 struct CallerBacklog {
   uint32_t largestWindow = 0;  // the caller's window with its buffer empty (the largest seen)
   uint64_t readBytes = 0;      // what the caller is known to have read ...
   long readAtMs = -1;          // ... as learnt then (-1: nothing yet)
+  uint64_t held = 0;           // the window's shortfall at the last look
   bool heldBack = false;       // at the last look the kernel had bytes its window did not take
   double bytesPerMs = 0;       // its reading rate, learnt while its line held it back (0: not yet)
 };
@@ -51,7 +56,9 @@ void ObserveCaller(CallerBacklog& backlog, long nowMs, uint64_t acked, uint32_t 
                    size_t unsent);
 
 // What lies unread in the caller's receive buffer at `nowMs`, as far as the
-// host can tell, of `acked` bytes that reached it.
+// host can tell, of `acked` bytes that reached it: never less than the
+// window's shortfall beyond half the largest window, as a caller that reads
+// announces a larger window by then. Nothing for a large window.
 size_t CallerUnread(const CallerBacklog& backlog, long nowMs, uint64_t acked);
 
 // Whether `unsent` bytes (the host's and the kernel's) and what lies unread

@@ -108,13 +108,18 @@ TEST(CallerBacklog, ACallerThatKeepsUpIsNeverBehind) {
   CallerBacklog backlog;
   for (long now = 0; now < 5000; now += 10) {
     const uint64_t acked = static_cast<uint64_t>(now) * 20;  // read as fast as it comes
-    ObserveCaller(backlog, now, acked, 65536, 0);
+    ObserveCaller(backlog, now, acked, 16384, 0);
     EXPECT_EQ(CallerUnread(backlog, now, acked), 0u) << now;
     EXPECT_FALSE(CallerBehind(backlog, AllowanceFloorBytes, CallerUnread(backlog, now, acked)))
         << now;
   }
   // What the kernel cannot send at all is behind, however fast the caller was.
   EXPECT_TRUE(CallerBehind(backlog, 64 * 1024, 0));
+  // A large window's shortfall is not counted: only the kernel's queue.
+  CallerBacklog large;
+  ObserveCaller(large, 0, 0, 262144, 0);
+  ObserveCaller(large, 100, 200000, 62144, 0);
+  EXPECT_EQ(CallerUnread(large, 100, 200000), 0u);
 }
 
 TEST(CallerBacklog, UnreadIsTheWindowsShortfallReadOnAtTheLearntRate) {
@@ -131,6 +136,12 @@ TEST(CallerBacklog, UnreadIsTheWindowsShortfallReadOnAtTheLearntRate) {
   EXPECT_EQ(CallerUnread(backlog, 4000, 1500), 500u);
   EXPECT_EQ(CallerUnread(backlog, 5000, 1500), 250u);
   EXPECT_EQ(CallerUnread(backlog, 9000, 1500), 0u);
+  // A caller that stops reading stays behind however long it has been: by
+  // half its buffer a reading caller would have announced more room.
+  CallerBacklog stopped;
+  ObserveCaller(stopped, 0, 0, 2048, 0);
+  ObserveCaller(stopped, 100, 2000, 48, 0);
+  EXPECT_EQ(CallerUnread(stopped, 100000, 2000), 976u);
   // A rate learnt below the slowest line's reads on at the slowest line's.
   CallerBacklog slow;
   ObserveCaller(slow, 0, 0, 2048, 0);
