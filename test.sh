@@ -28,21 +28,11 @@ need_packages chromium chromium-driver python3-selenium python3-pil python3-font
   console-setup-linux
 command -v npm >/dev/null || need_packages npm
 
-build=build/release
-options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-case "${1:-}" in
-  sanitize)
-    build=build/sanitize
-    options=(-DCMAKE_BUILD_TYPE=Debug -DZYM_SANITIZE=ON -DZYM_PACKAGE_TEST=OFF)
-    ;;
-  release)
-    build=build/release-O3
-    options=(-DCMAKE_BUILD_TYPE=Release -DZYM_PACKAGE_TEST=OFF)
-    ;;
-esac
-options+=(-DZYM_WERROR=ON)
+. tools/build_options.sh
+test_build "${1:-}"
 jobs=$(nproc)
 cmake -S . -B "$build" "${options[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 cd "$build"
-ctest --output-on-failure -j "$jobs"
+# A build without tests finds none: that fails rather than passes.
+ctest --output-on-failure --no-tests=error -j "$jobs"

@@ -64,9 +64,11 @@ void ClosingSequence() {
   SetTextBackground(0);
   ClearScreen();
   // The logo's top row rises from row 25 to row 10, one row per frame;
-  // ClosingRow is left on the last frame's row, 10.
+  // ClosingRow is left on the last frame's row, 10, which a slow terminal
+  // never misses.
   for (ClosingRow = 25;; --ClosingRow) {
     ClearScreen();
+    if (ClosingRow == 10) DeliverNextFrame();
     UncrunchImage(ClosingPicture, ScreenColumns * (ClosingRow - 1));
     DelayMs(75);
     if (ClosingRow == 10) break;

@@ -16,11 +16,12 @@ namespace {
 // The drop-in: for `counter` from `first` up to `last`, a cleared screen with
 // `picture` drawn at cell ScreenColumns * counter + `offset`, held `frameMs`.
 // Each frame puts the picture one row lower; the rows still above the screen
-// are left out.
+// are left out. A slow terminal may miss frames, never the last.
 void DropInPicture(const CrunchedImage& picture, int16_t& counter, int16_t first, int16_t last,
                    int offset, uint16_t frameMs) {
   for (counter = first; counter <= last; ++counter) {
     ClearScreen();
+    if (counter == last) DeliverNextFrame();
     UncrunchImage(picture, ScreenColumns * counter + offset);
     DelayMs(frameMs);
   }

@@ -81,6 +81,7 @@ void KeyPrompt(uint8_t x, uint8_t y, uint8_t base, uint8_t edge, uint8_t centre,
   const int last = static_cast<int>(text.size()) - 2;  // the highlight's last position
   CursorOff();
   DrawFrame(prompt);
+  DeliverNextFrame();  // the prompt shows at once; a slow terminal may miss its sweeps
   for (;;) {
     NumLockOn();
     for (int i = 1; i <= last; ++i) ShimmerSweep(prompt, i);

@@ -3,6 +3,7 @@
 file(GLOB HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.cpp)
 list(FILTER HOST_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 add_library(zym_host STATIC ${HOST_SOURCES})
+target_compile_definitions(zym_host PRIVATE ZYM_VERSION="${PROJECT_VERSION}")
 target_link_libraries(zym_host PUBLIC zym_spool)
 
 add_executable(zymapp-telnet ${CMAKE_SOURCE_DIR}/host/main.cpp)
@@ -41,13 +42,19 @@ if(ZYM_TESTS AND ZYM_SOCKET_ACTIVATE AND ZYM_TELNET AND ZYM_TMUX AND ZYM_WEBSOCK
     set(HOST_E2E_FLAGS --no-memory-limit)
   endif()
   foreach(run courier_telnet_client hang_up_mid_form naws_resize scripted_callers
-            twenty_callers limits malformed_input door_socket door_stdio door_refused web web_websocketd
-            unread_replies)
+            twenty_callers limits slow_caller malformed_input door_socket door_stdio door_refused web
+            web_websocketd unread_replies stalled_reader command_line early_end)
     add_test(NAME host_e2e_${run}
              COMMAND ${ZYM_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/tests/host/host_e2e.py
                      $<TARGET_FILE:zymapp-telnet> $<TARGET_FILE:zymapp> ${run} ${HOST_E2E_FLAGS})
     set_tests_properties(host_e2e_${run} PROPERTIES TIMEOUT 180 LABELS e2e)
   endforeach()
+  # The benchmark tool kept working (a few callers; its figures are not judged).
+  add_test(NAME host_bench_runs
+           COMMAND ${ZYM_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/tools/host_bench.py
+                   $<TARGET_FILE:zymapp-telnet> $<TARGET_FILE:zymapp> --transport telnet
+                   --connections 3 --keys 3 ${HOST_E2E_FLAGS})
+  set_tests_properties(host_bench_runs PROPERTIES TIMEOUT 120 LABELS e2e)
 else()
   message(STATUS "systemd-socket-activate, telnet, tmux, websocketd or /usr/bin/python3 missing: "
                  "the host's end-to-end tests are left out")

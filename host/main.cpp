@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/connection.h"
 #include "host/door_file.h"
 #include "host/given_terminal.h"
 #include "host/log.h"
@@ -127,13 +128,14 @@ int main(int argc, char** argv) {
   HostOptions options;
   std::string error;
   if (!ParseHostOptions(argc, argv, options, error)) {
-    if (error.empty()) {
-      std::fputs(HostUsage().c_str(), stdout);
-      return 0;
-    }
     Complain(error);
     std::fputs(HostUsage().c_str(), stderr);
     return 2;
+  }
+  if (options.request != HostRequest::Serve) {
+    const std::string text = options.request == HostRequest::Help ? HostUsage() : HostVersion();
+    std::fputs(text.c_str(), stdout);
+    return 0;
   }
 
   OpenHostLog(options.logFile, options.mode == HostMode::Ssh);
@@ -204,6 +206,8 @@ int main(int argc, char** argv) {
       words = "zymapp needs a terminal: call with ssh -t.";
     }
   }
+
+  PrepareConnection(config.output);
   // websocketd names the browser's address, and a proxy's headers, in the
   // environment; sshd the caller's.
   std::string peer;

@@ -40,29 +40,36 @@ std::string HostUsage() {
   return "usage: zymapp-telnet [--web | --ssh | --door DOOR32.SYS] [--spool DIR]\n"
          "                     [--work-dir DIR] [--log FILE]\n"
          "                     [--program PATH] [--encoding auto|cp437|utf-8]\n"
-         "                     [--idle SECONDS] [--max-session SECONDS] [--cpu SECONDS]\n"
-         "                     [--memory MB] [--trusted-proxy ADDRESS]\n"
+         "                     [--idle SECONDS] [--max-session SECONDS] [--stall SECONDS]\n"
+         "                     [--cpu SECONDS] [--memory MB] [--trusted-proxy ADDRESS]\n"
+         "       zymapp-telnet --help | --version\n"
          "Serves one caller on standard input and output (inetd, systemd Accept=yes).\n";
 }
 
+std::string HostVersion() { return std::string("zymapp-telnet ") + ZYM_VERSION + "\n"; }
+
 bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error) {
+  std::string modeWord;  // the option that chose the mode
   for (int index = 1; index < argc; ++index) {
     const std::string word = argv[index];
+    const bool hasValue = index + 1 < argc;
+    const char* value = hasValue ? argv[index + 1] : "";
+    bool takesValue = true, good = true;
+    if (word == "--help" || word == "--version") {
+      options.request = word == "--help" ? HostRequest::Help : HostRequest::Version;
+      return true;
+    }
+    if (word == "--web" || word == "--ssh" || word == "--door") {
+      if (!modeWord.empty() && modeWord != word) {
+        error = modeWord + " and " + word + " exclude each other";
+        return false;
+      }
+      modeWord = word;
+    }
     if (word == "--web" || word == "--ssh") {
       options.mode = word == "--web" ? HostMode::Web : HostMode::Ssh;
-      continue;
-    }
-    if (word == "--help") {
-      error.clear();
-      return false;
-    }
-    if (index + 1 >= argc) {
-      error = word + " needs a value";
-      return false;
-    }
-    const char* value = argv[++index];
-    bool good = true;
-    if (word == "--door") {
+      takesValue = false;
+    } else if (word == "--door") {
       options.mode = HostMode::Door;
       options.doorFile = value;
     } else if (word == "--log") {
@@ -83,6 +90,8 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
       good = Number(value, 1, options.idleSeconds);
     } else if (word == "--max-session") {
       good = Number(value, 1, options.maxSeconds);
+    } else if (word == "--stall") {
+      good = Number(value, 1, options.stallSeconds);
     } else if (word == "--cpu") {
       good = Number(value, 1, options.cpuSeconds);
     } else if (word == "--memory") {
@@ -94,10 +103,15 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
       error = "unknown option " + word;
       return false;
     }
+    if (takesValue && !hasValue) {
+      error = word + " needs a value";
+      return false;
+    }
     if (!good) {
       error = "bad value for " + word + ": " + value;
       return false;
     }
+    if (takesValue) ++index;
   }
   if (options.spool.empty()) {
     const char* state = std::getenv("STATE_DIRECTORY");

@@ -13,7 +13,11 @@ enum class HostMode {
   Ssh,     // an SSH session's terminal on standard input and output (sshd's ForceCommand)
 };
 
+// What the command line asks for besides serving a caller.
+enum class HostRequest { Serve, Help, Version };
+
 struct HostOptions {
+  HostRequest request = HostRequest::Serve;
   HostMode mode = HostMode::Telnet;
   std::string doorFile;                // --door
   std::string logFile;                 // --log (default: syslog or standard error)
@@ -23,17 +27,19 @@ struct HostOptions {
   Encoding encoding = Encoding::Auto;  // --encoding
   int idleSeconds = 600;               // --idle: no key for this long ends the session
   int maxSeconds = 3600;               // --max-session
+  int stallSeconds = 60;               // --stall: output that moves no byte this long ends it
   int cpuSeconds = 300;                // --cpu: the program's CPU time
   int memoryMb = 256;                  // --memory: the program's address space (0: no limit)
   std::string trustedProxy;            // --trusted-proxy: whose forwarded addresses are logged
 };
 
-// Parses argv. Returns false with `error` when it is wrong, or with `error`
-// empty for --help.
+// Parses argv. Returns false with `error` when it is wrong. --help and
+// --version end the parsing with options.request set.
 bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error);
 
-// The usage text.
+// The usage text, and the line --version prints.
 std::string HostUsage();
+std::string HostVersion();
 
 // Code page 437 for the ANSI-BBS family of terminal types (ANSI, ANSI-BBS,
 // PCANSI, SYNCTERM, CTERM and the like), and for a caller that names no type;

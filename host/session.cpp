@@ -20,20 +20,25 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/caller_backlog.h"
 #include "host/file_transfer.h"
 #include "host/given_terminal.h"
 #include "host/log.h"
 #include "host/output_boundary.h"
 #include "host/telnet.h"
+#include "host/words.h"
 #include "spool/spool.h"
 
 namespace {
 
 constexpr int NegotiationMs = 3000;  // how long the caller may take to name its type and size
 constexpr int FlushMs = 30000;       // how long the last output may take to reach a slow caller
+constexpr int FlushStallMs = 5000;   // ... and how long it waits while not a byte moves
 constexpr int ProgramEndMs = 2000;   // a program that closed its terminal has this long to exit
+constexpr int BehindCheckMs = 20;    // how often a caller that is behind is looked at again
 constexpr size_t OutputHighWater = 64 * 1024;  // the program waits while this much is unsent
 constexpr size_t InputHighWater = 4096;        // the caller waits while this much is untyped
+constexpr rlim_t CpuGraceSeconds = 5;          // SIGXCPU at --cpu, SIGKILL this much later
 constexpr rlim_t FileSizeLimit = 1 << 20;
 constexpr rlim_t OpenFileLimit = 64;
 
@@ -85,6 +90,10 @@ struct Session {
   std::string pendingInsert;  // the host's own bytes, waiting for an output boundary
   std::string notifyLine;     // a notification being read
   int master = -1;            // the program's pseudo-terminal
+  std::string terminalName;   // its other side, the program's terminal
+  bool programHeld = false;   // the program's terminal output is stopped: the caller is behind
+  CallerBacklog backlog;      // what the caller has not read yet
+  CallerLine line;            // the caller's connection at the last look
   int notify = -1;            // the host's end of the notification socket
   pid_t child = -1;
   bool childExited = false;
@@ -94,6 +103,7 @@ struct Session {
   std::string workPath;  // the program's private working directory
   int work = -1;
   long startMs = 0, lastInputMs = 0, programEndDeadline = 0;
+  long outputMovedMs = 0;  // when output last reached the caller, or had nothing waiting
   int columns = 0, rows = 0;
   SessionResult result{};
   int sequence = 0;
@@ -129,19 +139,47 @@ bool SendQueued(Session& s) {
       return false;
     }
     s.toCaller.erase(0, static_cast<size_t>(written));
+    s.outputMovedMs = NowMs();
   }
   return true;
 }
 
-// Sends the rest, waiting at most FlushMs for a slow caller.
+// Bytes sent on the caller's connection that have not reached the other
+// end yet: a TCP socket's unacknowledged bytes, a terminal's output queue,
+// what a pipe holds unread.
+int Unacknowledged(int fd) {
+  int queued = 0;
+  if (ioctl(fd, TIOCOUTQ, &queued) == 0 || ioctl(fd, FIONREAD, &queued) == 0) return queued;
+  return 0;
+}
+
+// Sends the rest and waits until the caller has it, at most FlushMs for a
+// slow caller, and no longer than FlushStallMs while not a byte moves (a
+// caller who has stopped reading), until the caller hangs up. Keys typed
+// meanwhile are read and dropped: a socket closed with unread input is
+// reset, and the reset would throw away what the caller has not been sent.
 void Flush(Session& s) {
+  const int input = s.config->input, output = s.config->output;
   const long deadline = NowMs() + FlushMs;
-  while (!s.callerGone && !s.toCaller.empty()) {
-    const long left = deadline - NowMs();
+  s.outputMovedMs = NowMs();
+  for (int before = Unacknowledged(output); !s.callerGone;) {
+    const int queued = Unacknowledged(output);
+    if (s.toCaller.empty() && queued == 0) return;
+    if (queued < before) s.outputMovedMs = NowMs();
+    before = queued;
+    const long left = std::min(deadline, s.outputMovedMs + FlushStallMs) - NowMs();
     if (left <= 0) return;
-    struct pollfd wait = {s.config->output, POLLOUT, 0};
-    if (poll(&wait, 1, static_cast<int>(left)) < 0 && errno != EINTR) return;
-    SendQueued(s);
+    // The queue's shrinking wakes no poll: it is looked at every few ms.
+    struct pollfd waits[2] = {{output, static_cast<short>(s.toCaller.empty() ? 0 : POLLOUT), 0},
+                              {input, POLLIN, 0}};
+    const long wait = s.toCaller.empty() ? std::min(left, 10L) : left;
+    if (poll(waits, 2, static_cast<int>(wait)) < 0 && errno != EINTR) return;
+    if (waits[1].revents) {
+      char dropped[4096];
+      const ssize_t count = read(input, dropped, sizeof dropped);
+      if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) s.callerGone = true;
+    }
+    if (waits[0].revents) SendQueued(s);
   }
 }
 
@@ -158,10 +196,13 @@ struct winsize WindowSize(const Session& s) {
   return size;
 }
 
+// In lines a column short of the window's width, so that no terminal wraps
+// them on its own (some wrap as soon as the last column is written).
 void SayTooSmall(Session& s) {
-  Say(s, "Your window is " + std::to_string(s.columns) + " x " + std::to_string(s.rows) +
-             ". zymapp needs at least 80 x 25: please make the window larger,\r\n"
-             "and zymapp starts as soon as it is (or hang up).");
+  Say(s, WrapWords("Your window is " + std::to_string(s.columns) + " x " + std::to_string(s.rows) +
+                       ". zymapp needs at least 80 x 25: please make the window larger, and "
+                       "zymapp starts as soon as it is (or hang up).",
+                   (s.columns == 0 ? 80 : s.columns) - 1));
 }
 
 // The program's environment: its encoding through the locale, the caller's
@@ -180,8 +221,8 @@ std::vector<std::string> ProgramEnvironment(const Session& s) {
           "ZYMAPP_NOTIFY_FD=3"};
 }
 
-void Limit(int resource, rlim_t value) {
-  struct rlimit limit = {value, value};
+void Limit(int resource, rlim_t soft, rlim_t hard) {
+  struct rlimit limit = {soft, hard};
   setrlimit(resource, &limit);
 }
 
@@ -204,11 +245,17 @@ void Place(int from, int to) {
   close_range(4, UINT_MAX, 0);
   if (chdir(s.workPath.c_str()) != 0) _exit(127);
   const HostOptions& options = *s.config->options;
-  Limit(RLIMIT_CPU, static_cast<rlim_t>(options.cpuSeconds));
-  if (options.memoryMb > 0) Limit(RLIMIT_AS, static_cast<rlim_t>(options.memoryMb) << 20);
-  Limit(RLIMIT_FSIZE, FileSizeLimit);
-  Limit(RLIMIT_NOFILE, OpenFileLimit);
-  Limit(RLIMIT_CORE, 0);
+  // SIGXCPU at the soft limit, which ends the program and can be told as
+  // such; SIGKILL at the hard one, should it be caught.
+  const auto cpu = static_cast<rlim_t>(options.cpuSeconds);
+  Limit(RLIMIT_CPU, cpu, cpu + CpuGraceSeconds);
+  if (options.memoryMb > 0) {
+    const rlim_t bytes = static_cast<rlim_t>(options.memoryMb) << 20;
+    Limit(RLIMIT_AS, bytes, bytes);
+  }
+  Limit(RLIMIT_FSIZE, FileSizeLimit, FileSizeLimit);
+  Limit(RLIMIT_NOFILE, OpenFileLimit, OpenFileLimit);
+  Limit(RLIMIT_CORE, 0, 0);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -229,6 +276,7 @@ bool OpenTerminal(Session& s, int& slave, std::string& error) {
     error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
     return false;
   }
+  s.terminalName = name;
   slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (slave < 0) {
     error = std::string("cannot open ") + name + ": " + std::strerror(errno);
@@ -329,6 +377,34 @@ void RemoveWorkDirectory(Session& s) {
   s.workPath.clear();
 }
 
+// Whether the caller is behind: more is on its way to it than a short stretch
+// of its line carries (host/caller_backlog.h).
+bool CallerIsBehind(Session& s, long now) {
+  if (!s.toCaller.empty()) SendQueued(s);  // only what the kernel did not take waits
+  const CallerLine line = ReadCallerLine(s.config->output);
+  // Output the kernel has sent on, or the caller has taken, has moved.
+  if (line.acked > s.line.acked || line.unsent < s.line.unsent) s.outputMovedMs = now;
+  s.line = line;
+  size_t unread = 0;
+  if (line.tcp) {
+    ObserveCaller(s.backlog, now, line.acked, line.window, line.unsent);
+    unread = CallerUnread(s.backlog, now, line.acked);
+  }
+  return CallerBehind(s.backlog, s.toCaller.size() + line.unsent, unread);
+}
+
+// While the caller is behind, the program's terminal takes no output (its
+// output is stopped, as by XOFF): the program sees that its terminal is busy
+// and leaves out frames, and the next one it sends brings the caller's
+// screen up to date. Nothing the program sent is ever dropped.
+void HoldProgram(Session& s, bool hold) {
+  if (hold == s.programHeld || s.childExited || s.masterClosed) return;
+  const int terminal = open(s.terminalName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (terminal < 0) return;
+  if (tcflow(terminal, hold ? TCOOFF : TCOON) == 0) s.programHeld = hold;
+  close(terminal);
+}
+
 // ------------------------------------------------------------ delivery
 
 void Deliver(Session& s, const std::string& name) {
@@ -412,14 +488,13 @@ void ReadCaller(Session& s) {
   else
     TelnetReceive(s.telnet, buffer, static_cast<size_t>(count), events);
   s.toCaller += events.reply;
+  // Only keys count against the idle limit: a window resized to and fro
+  // is not a caller at the keyboard.
   if (!events.data.empty()) {
     s.lastInputMs = NowMs();
     if (s.phase == Phase::Running) s.toProgram += events.data;
   }
-  if (events.sizeChanged) {
-    s.lastInputMs = NowMs();
-    ApplySize(s, s.telnet.columns, s.telnet.rows);
-  }
+  if (events.sizeChanged) ApplySize(s, s.telnet.columns, s.telnet.rows);
 }
 
 void ReadProgram(Session& s) {
@@ -450,6 +525,13 @@ std::string ProgramEnded(int status) {
   return "program ended";
 }
 
+// What the caller is told when the program ends by itself.
+std::string ProgramEndedWords(int status) {
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+    return "zymapp has used up the computing time a session may take: this session ends.";
+  return "";
+}
+
 void ReadSignals(Session& s, std::string& stopped) {
   char numbers[32];
   const ssize_t count = read(SignalPipe[0], numbers, sizeof numbers);
@@ -476,17 +558,6 @@ void ReadSignals(Session& s, std::string& stopped) {
   }
 }
 
-// Ends the session: the program stopped and reaped, the caller told `why`
-// (unless it has gone), the last output sent, the working directory removed.
-void End(Session& s, const std::string& how, const std::string& why) {
-  StopProgram(s);
-  if (!s.callerGone && !why.empty()) Say(s, why);
-  if (!s.callerGone) Flush(s);
-  RemoveWorkDirectory(s);
-  s.result.ended = how;
-  s.phase = Phase::Done;
-}
-
 void ChooseEncoding(Session& s) {
   s.result.terminalType =
       s.config->terminalType.empty() ? s.telnet.terminalType : s.config->terminalType;
@@ -494,6 +565,20 @@ void ChooseEncoding(Session& s) {
                           ? s.config->encoding
                           : EncodingForTerminalType(s.result.terminalType);
   s.boundary = NewOutputBoundary(s.result.encoding == Encoding::Utf8);
+}
+
+// Ends the session: the program stopped and reaped, the caller told `why`
+// (unless it has gone), the last output sent, the working directory removed.
+void End(Session& s, const std::string& how, const std::string& why) {
+  // Ended before the caller named its type: logged as the encoding it would
+  // have got.
+  if (s.phase == Phase::Negotiating) ChooseEncoding(s);
+  StopProgram(s);
+  if (!s.callerGone && !why.empty()) Say(s, why);
+  if (!s.callerGone) Flush(s);
+  RemoveWorkDirectory(s);
+  s.result.ended = how;
+  s.phase = Phase::Done;
 }
 
 // Starts the program once the window is large enough.
@@ -519,15 +604,22 @@ void Step(Session& s) {
   const long now = NowMs();
   const long sessionDeadline = s.startMs + config.limitSeconds * 1000L;
   const long idleDeadline = s.lastInputMs + options.idleSeconds * 1000L;
+  const long stallDeadline = s.outputMovedMs + options.stallSeconds * 1000L;
+  // Held back for the caller, the program's output waits too.
+  const bool outputWaiting = !s.toCaller.empty() || s.programHeld;
   if (s.callerGone) return End(s, "caller hung up", "");
   if (s.phase == Phase::Running && s.childExited && s.masterClosed)
-    return End(s, ProgramEnded(s.childStatus), "");
+    return End(s, ProgramEnded(s.childStatus), ProgramEndedWords(s.childStatus));
   if (s.programEndDeadline != 0 && now >= s.programEndDeadline && !s.childExited)
     return End(s, "program closed its terminal", "");
   if (now >= sessionDeadline)
     return End(s, "session limit",
                "Time is up: a session lasts at most " + Span(config.limitSeconds) +
                    ". Thank you for calling!");
+  if (outputWaiting && now >= stallDeadline)
+    return End(s, "caller stopped reading",
+               "Nothing sent to you has been read for " + Span(options.stallSeconds) +
+                   ": this session ends.");
   if (s.phase != Phase::Negotiating && now >= idleDeadline)
     return End(s, "idle limit",
                "No key for " + Span(options.idleSeconds) + ": this session ends. Call again!");
@@ -542,7 +634,13 @@ void Step(Session& s) {
       sessionDeadline, s.phase == Phase::Negotiating ? s.startMs + NegotiationMs : idleDeadline);
   if (s.programEndDeadline != 0 && !s.childExited)
     deadline = std::min(deadline, s.programEndDeadline);
+  if (outputWaiting) deadline = std::min(deadline, stallDeadline);
   const bool running = s.phase == Phase::Running;
+  // A caller that is behind is not given more of the program's output, and
+  // is looked at again shortly: its line drains without telling.
+  const bool behind = running && CallerIsBehind(s, now);
+  if (running) HoldProgram(s, behind);
+  if (behind) deadline = std::min(deadline, now + BehindCheckMs);
   struct pollfd waits[5] = {
       // A caller who does not read what is sent (telnet answers included) is
       // not read from either, so nothing piles up without bound.
@@ -552,7 +650,7 @@ void Step(Session& s) {
        0},
       {config.output, static_cast<short>(s.toCaller.empty() ? 0 : POLLOUT), 0},
       {running && !s.masterClosed ? s.master : -1,
-       static_cast<short>((s.toCaller.size() < OutputHighWater ? POLLIN : 0) |
+       static_cast<short>((!behind && s.toCaller.size() < OutputHighWater ? POLLIN : 0) |
                           (s.toProgram.empty() ? 0 : POLLOUT)),
        0},
       {s.notify, POLLIN, 0},
@@ -560,6 +658,8 @@ void Step(Session& s) {
   };
   const long wait = std::clamp(deadline - now, 0L, static_cast<long>(INT_MAX));
   const int ready = poll(waits, 5, static_cast<int>(wait));
+  // Nothing was waiting to go until now: the stall clock starts here.
+  if (!outputWaiting) s.outputMovedMs = NowMs();
   if (ready < 0) return;
   std::string stopped;
   if (waits[4].revents) ReadSignals(s, stopped);
@@ -587,7 +687,7 @@ SessionResult RunSession(const SessionConfig& config) {
   Session s;
   s.config = &config;
   s.telnet = NewTelnetState(config.negotiate);
-  s.startMs = s.lastInputMs = NowMs();
+  s.startMs = s.lastInputMs = s.outputMovedMs = NowMs();
   s.columns = config.columns;
   s.rows = config.rows;
   if (config.negotiate) {

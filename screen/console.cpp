@@ -24,6 +24,10 @@ ScreenCell Presented[ScreenCellCount];  // the model as the last update left it
 // model's own start, which stands for the terminal's colours as they are.
 TextAttribute StreamAttribute = DefaultAttribute;
 std::string InlineOutput;  // inline output not yet written: it goes at the next pause or the end
+bool DeliverNext = false;  // the next presentation is never skipped
+
+// Whether a presentation may be left out when the terminal is behind.
+enum class Delivery { Skippable, Always };
 
 void FlushInlineOutput() {
   if (InlineOutput.empty()) return;
@@ -48,9 +52,13 @@ void NextRow() {
 }
 
 // Brings the terminal in line with the model; `end` as RenderScreen takes it.
-// Before TakeOverScreen, writes the inline output gathered so far.
-void Present(RenderEnd end) {
+// Before TakeOverScreen, writes the inline output gathered so far. A skipped
+// presentation leaves the terminal's state as it is: the next one renders from
+// what the terminal shows.
+void Present(RenderEnd end, Delivery delivery) {
   if (!Console.fullScreen) return FlushInlineOutput();
+  if (delivery == Delivery::Skippable && !DeliverNext && PlatformTerminalBehind()) return;
+  DeliverNext = false;
   // After a resize, or a stop in which others wrote to the terminal, nothing
   // of what it shows is known: the screen and the cursor are sent anew.
   if (PlatformTakeResize())
@@ -97,7 +105,7 @@ void PutCharacter(uint8_t character) {
   if (Console.fullScreen && Console.cursorX != 1) {
     WriteLineEnd();  // the message starts on a line of its own
   }
-  Present(RenderEnd::Settled);
+  Present(RenderEnd::Settled, Delivery::Always);
   PlatformWriteStderr("zymapp: input ended; stopping\n");
   EndProgram(1);
 }
@@ -168,6 +176,7 @@ void ConsoleSetUp() {
                               PlatformBackgroundErase());
   StreamAttribute = DefaultAttribute;
   InlineOutput.clear();
+  DeliverNext = false;
 }
 
 void TakeOverScreen() {
@@ -218,7 +227,9 @@ void PutCell(int index, uint8_t character, TextAttribute attribute) {
   Console.cells[index] = {character, attribute};
 }
 
-void PresentScreen() { Present(RenderEnd::Drawing); }
+void PresentScreen() { Present(RenderEnd::Drawing, Delivery::Skippable); }
+
+void DeliverNextFrame() { DeliverNext = true; }
 
 void PollKeyboard() {
   PresentScreen();
@@ -236,10 +247,11 @@ bool KeyPressed() {
 }
 
 uint8_t ReadKey() {
-  PresentScreen();
+  // A key typed ahead is no wait: the screen may go on being skipped then.
+  Present(RenderEnd::Drawing, Console.keys.empty() ? Delivery::Always : Delivery::Skippable);
   while (Console.keys.empty()) {
     if (!PumpInput(EscapeWaitLeft()) && Console.keys.empty()) InputEnded();
-    PresentScreen();  // a resize while waiting is redrawn at once
+    Present(RenderEnd::Drawing, Delivery::Always);  // a resize while waiting is redrawn at once
   }
   const uint8_t code = Console.keys.front();
   Console.keys.pop_front();
@@ -290,7 +302,7 @@ void DelayMs(uint16_t milliseconds) {
 }
 
 void EndProgram(int code) {
-  Present(RenderEnd::Settled);
+  Present(RenderEnd::Settled, Delivery::Always);
   PlatformExit(code);
 }
 
@@ -309,7 +321,7 @@ void RunTimeError(int code, uint16_t segment, uint16_t offset, const std::string
       Console.attribute = attribute;
     }
     WriteLineEnd();
-    Present(RenderEnd::Settled);
+    Present(RenderEnd::Settled, Delivery::Always);
   } else {
     InlineOutput += std::string(report) + "\n";
     FlushInlineOutput();

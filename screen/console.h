@@ -6,6 +6,13 @@
 // every wait for a key and the end of the program, so whatever the program
 // wrote is visible when it pauses.
 //
+// A terminal that is still busy with earlier output (a slow line) skips
+// presentations: the model moves on, the clock and the timings stay as they
+// are, and the next presentation sends what changed since the terminal's
+// last update, in one piece. Never skipped: the screen at a wait for a key,
+// at the end, and a frame marked with DeliverNextFrame (the last frame of an
+// animation, the first of a prompt).
+//
 // Positions (x, y) are 1-based: x is the column 1-80, y the row 1-25.
 #pragma once
 
@@ -71,8 +78,13 @@ void PollKeyboard();               // takes in what was typed; never waits, neve
 void DelayMs(uint16_t milliseconds);
 
 // Brings the terminal in line with the model, with the cheapest update the
-// renderer finds; a hidden cursor is left where drawing ended.
+// renderer finds; a hidden cursor is left where drawing ended. Skipped while
+// the terminal is behind.
 void PresentScreen();
+
+// The next presentation reaches the terminal even when the terminal is
+// behind, waiting for it as long as it takes.
+void DeliverNextFrame();
 
 // Writes one cell of the model directly (pictures use this); index 0-1999.
 void PutCell(int index, uint8_t character, TextAttribute attribute);

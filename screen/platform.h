@@ -32,6 +32,10 @@ bool PlatformTakeTerminal(std::string& why);
 // screen (none when what changed looks the same on the terminal).
 void PlatformWriteTerminal(std::string_view bytes);
 
+// True while the terminal is still busy with earlier output: its driver
+// holds unsent bytes, or a write would wait. An update may then be left out.
+bool PlatformTerminalBehind();
+
 // Inline output on standard output and standard error. Lines end in "\n";
 // the platform writes what the terminal needs for that.
 void PlatformWriteStdout(std::string_view text);

@@ -23,6 +23,7 @@ struct HeadlessRecord {
   std::vector<std::string> completedFiles;
   uint8_t keyboardStatus = 0;
   bool resized = false;
+  uint64_t lineBusyUntilMs = 0;  // a slow line has sent everything by then
 };
 HeadlessRecord Headless;
 
@@ -67,8 +68,13 @@ bool PlatformTakeTerminal(std::string& why) {
 
 void PlatformWriteTerminal(std::string_view bytes) {
   if (!Headless.options.keepLatestOnly) Headless.terminalBytes += bytes;
+  if (const uint64_t rate = Headless.options.lineBytesPerSecond; rate > 0)
+    Headless.lineBusyUntilMs =
+        std::max(Headless.lineBusyUntilMs, uint64_t{Headless.nowMs}) + bytes.size() * 1000 / rate;
   RecordFrame();
 }
+
+bool PlatformTerminalBehind() { return Headless.nowMs < Headless.lineBusyUntilMs; }
 
 void PlatformWriteStdout(std::string_view text) { Headless.standardOutput += text; }
 void PlatformWriteStderr(std::string_view text) { Headless.standardError += text; }

@@ -39,6 +39,11 @@ struct HeadlessOptions {
   // does not grow with the run.
   uint32_t endAtMs = UINT32_MAX;
   bool keepLatestOnly = false;
+  // A terminal on a slow line: it takes this many bytes a second of virtual
+  // time, and is behind (PlatformTerminalBehind) until it has taken all it
+  // was sent, in whole milliseconds (what takes less is sent by the next
+  // millisecond). 0: it keeps up with anything.
+  uint32_t lineBytesPerSecond = 0;
 };
 
 // The exit code of a run that HeadlessOptions::endAtMs ended.

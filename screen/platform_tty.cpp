@@ -44,9 +44,10 @@ struct TtyRecord {
   bool utf8;
   bool stdoutIsTerminal;
   bool screenTaken;                  // the program draws its screen (and cursor) on the terminal
-  bool raw;                          // the terminal is in raw mode and ours
+  bool raw;                          // keys come from the terminal, in raw mode and ours
+  int modesFd = -1;                  // the terminal whose modes are ours (-1: none)
   struct termios saved;              // its modes before that
-  struct termios rawModes;           // its modes while it is ours
+  struct termios rawModes;           // its modes while they are ours
   int signalOutput = STDOUT_FILENO;  // the terminal again, not blocking: for the signal handlers
   bool virtualConsole;               // standard input is a Linux console: lights are real
   bool stdinClosed;                  // descriptor 0 was closed at start (now /dev/null)
@@ -78,7 +79,13 @@ bool WriteAll(int fd, const char* bytes, size_t count) {
 
 // The line discipline as it was. Async-signal-safe.
 void RestoreModes() {
-  while (tcsetattr(STDIN_FILENO, TCSAFLUSH, &Tty.saved) != 0 && errno == EINTR) {
+  while (tcsetattr(Tty.modesFd, TCSAFLUSH, &Tty.saved) != 0 && errno == EINTR) {
+  }
+}
+
+// The modes of a drawing terminal. Async-signal-safe.
+void ApplyOurModes() {
+  while (tcsetattr(Tty.modesFd, TCSAFLUSH, &Tty.rawModes) != 0 && errno == EINTR) {
   }
 }
 
@@ -89,8 +96,9 @@ void RestoreTerminal() {
   if (!Tty.screenTaken) return;
   WriteAll(STDOUT_FILENO, LeaveSequence(), std::strlen(LeaveSequence()));
   Tty.screenTaken = false;
-  if (!Tty.raw) return;
+  if (Tty.modesFd < 0) return;
   RestoreModes();
+  Tty.modesFd = -1;
   Tty.raw = false;
 }
 
@@ -127,20 +135,21 @@ void OnEndingSignal(int signal) {
     SignalWrite(Tty.signalOutput, LeaveSequence(), std::strlen(LeaveSequence()));
     Tty.screenTaken = false;
   }
-  if (Tty.raw) {
+  if (Tty.modesFd >= 0) {
     RestoreModes();
+    Tty.modesFd = -1;
     Tty.raw = false;
   }
   std::signal(signal, SIG_DFL);
   raise(signal);
 }
 
-// Stopped from outside (Ctrl-Z itself is only code 26): the shell gets its
-// terminal back as it was; on continuing, raw mode returns and the screen is
-// drawn again in full.
+// Stopped from outside (in raw mode Ctrl-Z itself is only code 26): the shell
+// gets its terminal back as it was; on continuing, the program's modes return
+// and the screen is drawn again in full.
 void OnStop(int) {
   const int saved = errno;
-  SignalWrite(Tty.signalOutput, MetaOffShowCursor, sizeof MetaOffShowCursor - 1);
+  SignalWrite(Tty.signalOutput, LeaveSequence(), std::strlen(LeaveSequence()));
   RestoreModes();
   std::signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
@@ -149,9 +158,8 @@ void OnStop(int) {
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);  // stops here until SIGCONT
   Catch(SIGTSTP, OnStop);
-  while (tcsetattr(STDIN_FILENO, TCSAFLUSH, &Tty.rawModes) != 0 && errno == EINTR) {
-  }
-  SignalWrite(Tty.signalOutput, MetaSendsEscapeOn, sizeof MetaSendsEscapeOn - 1);
+  ApplyOurModes();
+  if (Tty.raw) SignalWrite(Tty.signalOutput, MetaSendsEscapeOn, sizeof MetaSendsEscapeOn - 1);
   AskForRedraw();
   errno = saved;
 }
@@ -162,25 +170,41 @@ void OnResize(int) {
   errno = saved;
 }
 
-// Raw mode: bytes as they are typed, no echo, no signal keys (Ctrl-C and
-// Ctrl-Z arrive as codes 3 and 26), no output processing.
-bool EnterRawMode() {
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &Tty.saved) != 0) return false;
-  struct termios raw = Tty.saved;
-  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | INLCR | IGNCR);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_cflag |= CS8;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  Tty.rawModes = raw;
-  return tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;
+// Makes `fd`'s terminal ours in `modes`; false when it is no terminal.
+bool TakeModes(int fd, void (*change)(struct termios&)) {
+  if (!isatty(fd) || tcgetattr(fd, &Tty.saved) != 0) return false;
+  Tty.rawModes = Tty.saved;
+  change(Tty.rawModes);
+  Tty.modesFd = fd;
+  if (tcsetattr(fd, TCSAFLUSH, &Tty.rawModes) == 0) return true;
+  Tty.modesFd = -1;
+  return false;
+}
+
+// What the screen is drawn for: bytes reach the terminal as they are (no
+// output processing: LF moves down without going to column 1), and nothing
+// typed there is echoed over it.
+void DrawingModes(struct termios& modes) {
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+}
+
+// Raw mode, for a terminal the keys come from: the drawing modes, and bytes
+// as they are typed, no signal keys (Ctrl-C and Ctrl-Z arrive as codes 3 and
+// 26).
+void RawModes(struct termios& modes) {
+  DrawingModes(modes);
+  modes.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | INLCR | IGNCR);
+  modes.c_cflag |= CS8;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ISIG);
 }
 
 // Appends `text` for `fd` with its line ends as a terminal in raw mode needs
 // them: it does not add the CR itself.
 void AppendText(std::string& out, int fd, std::string_view text) {
-  const bool addReturns = Tty.raw && isatty(fd);
+  const bool addReturns = Tty.modesFd >= 0 && isatty(fd);
   for (char character : text) {
     if (character == '\n' && addReturns) out += '\r';
     out += character;
@@ -257,22 +281,22 @@ bool PlatformTakeTerminal(std::string& why) {
     return false;
   }
   // The screen and its cursor are the program's from now on, and given back
-  // on every way out. Without raw mode the keys do not come from this
-  // terminal: its Meta mode is left alone, and there are no modes to put back.
+  // on every way out. When the keys do not come from this terminal (standard
+  // input is a pipe or a file), its Meta mode is left alone and only the
+  // drawing modes are set on it, so its signal keys still work.
   const char* terminal = ttyname(STDOUT_FILENO);
   const int output = terminal ? open(terminal, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
   if (output >= 0) Tty.signalOutput = output;
-  Tty.raw = EnterRawMode();
+  Tty.raw = TakeModes(STDIN_FILENO, RawModes);
+  if (!Tty.raw) TakeModes(STDOUT_FILENO, DrawingModes);
   Tty.screenTaken = true;
   std::atexit(RestoreTerminal);
   Catch(SIGHUP, OnEndingSignal);
   Catch(SIGTERM, OnEndingSignal);
   Catch(SIGINT, OnEndingSignal);
   Catch(SIGQUIT, OnEndingSignal);
-  if (Tty.raw) {
-    Catch(SIGTSTP, OnStop);
-    WriteOrEnd(STDOUT_FILENO, MetaSendsEscapeOn);
-  }
+  if (Tty.modesFd >= 0) Catch(SIGTSTP, OnStop);
+  if (Tty.raw) WriteOrEnd(STDOUT_FILENO, MetaSendsEscapeOn);
   // Without the pipe a resize is still redrawn, only at the next wait that ends.
   if (pipe2(ResizePipe, O_NONBLOCK | O_CLOEXEC) != 0) ResizePipe[0] = ResizePipe[1] = -1;
   Catch(SIGWINCH, OnResize);
@@ -280,6 +304,16 @@ bool PlatformTakeTerminal(std::string& why) {
 }
 
 void PlatformWriteTerminal(std::string_view bytes) { WriteOrEnd(STDOUT_FILENO, bytes); }
+
+// A serial line counts what it has still to send; a pseudo-terminal counts
+// nothing, but takes no more while its reader is full or has stopped it
+// (a host serving a slow caller does that).
+bool PlatformTerminalBehind() {
+  int queued = 0;
+  if (ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) == 0 && queued > 0) return true;
+  struct pollfd ready = {STDOUT_FILENO, POLLOUT, 0};
+  return poll(&ready, 1, 0) == 0;
+}
 
 void PlatformWriteStdout(std::string_view text) {
   std::string out;
@@ -293,7 +327,7 @@ void PlatformWriteStdout(std::string_view text) {
 // at the start of the row below the last output) and the rest of the screen
 // below is cleared, so no picture cell stands beside it, however it wraps.
 void PlatformWriteStderr(std::string_view text) {
-  std::string out = Tty.raw && isatty(STDERR_FILENO) ? "\x1b[0m\r\x1b[J" : "";
+  std::string out = Tty.modesFd >= 0 && isatty(STDERR_FILENO) ? "\x1b[0m\r\x1b[J" : "";
   AppendText(out, STDERR_FILENO, text);
   WriteAll(STDERR_FILENO, out.data(), out.size());
 }

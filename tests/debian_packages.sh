@@ -189,6 +189,8 @@ page=$(MANWIDTH=80 man --warnings zymapp 2>"$work/man.log") || fail "man zymapp 
 [ ! -s "$work/man.log" ] || fail "man zymapp: $(cat "$work/man.log")"
 echo "$page" | head -n 1 | grep -q "zymapp Games Manual" || fail "zymapp(6)'s header: $(echo "$page" | head -n 1)"
 /usr/sbin/zymapp-telnet --help | grep -q '^usage: zymapp-telnet' || fail "zymapp-telnet --help"
+[ "$(/usr/sbin/zymapp-telnet --version)" = "zymapp-telnet $upstream" ] ||
+  fail "zymapp-telnet --version: $(/usr/sbin/zymapp-telnet --version), the package's upstream version $upstream"
 /usr/sbin/zymapp-spool --spool "$work/no-spool" mail --to pr@group.example >/dev/null ||
   fail "the installed zymapp-spool does not run"
 

@@ -2,7 +2,7 @@
 """host_bench: what one caller of zymapp-telnet costs and waits for.
 
 Usage: host_bench.py ZYMAPP_TELNET ZYMAPP [--connections N] [--keys K]
-                     [--transport NAME]...
+                     [--transport NAME]... [--no-memory-limit]
 
 For each transport (all of them unless named) it serves N callers, one after
 another, each left connected until the last has come, and reports:
@@ -315,10 +315,12 @@ def main():
     parser.add_argument("--connections", type=int, default=20)
     parser.add_argument("--keys", type=int, default=10)
     parser.add_argument("--transport", action="append", choices=sorted(TRANSPORTS))
+    parser.add_argument("--no-memory-limit", action="store_true",
+                        help="for a program built with AddressSanitizer")
     arguments = parser.parse_args()
     options = e2e.Options()
     options.host, options.zymapp = os.path.abspath(arguments.host), os.path.abspath(arguments.zymapp)
-    options.no_memory_limit = False
+    options.no_memory_limit = arguments.no_memory_limit
     try:
         for name in arguments.transport or list(TRANSPORTS):
             description, start = TRANSPORTS[name]

@@ -162,6 +162,7 @@ class Terminal:
                  interactive=False):
         self.socket = "zym-e2e-%d-%s" % (os.getpid(), name)
         self.directory = directory
+        self.zymapp = zymapp
         # The program leaves its process id in "pid"; `before` is shell text
         # put in front of it (a pipe into it, say). After the program: its
         # exit code, then the terminal's modes (renamed into place whole, so a
@@ -517,9 +518,25 @@ def run_version_inline(term):
 
 
 def run_input_ends(term):
+    """Keys from a pipe or a file, the screen on the terminal: the menu is
+    drawn as in a run with the keys from the terminal (the terminal is in the
+    modes the screen is drawn for), then the input's end stops the program."""
     term.wait("the program's end", lambda: term.file("stty") is not None)
-    expect(any("zymapp: input ended; stopping" in row for row in term.rows()),
-           "no message:\n" + "\n".join(term.rows()))
+    rows = term.rows()
+    ended = [index for index, row in enumerate(rows) if "zymapp: input ended; stopping" in row]
+    expect(ended, "no message:\n" + "\n".join(rows))
+    directory = tempfile.mkdtemp(prefix="zymapp-e2e-")
+    normal = Terminal(term.zymapp, directory, os.path.basename(term.socket) + "-keys")
+    try:
+        wait_for_menu(normal)
+        menu = normal.rows()
+    finally:
+        normal.close()
+        shutil.rmtree(directory, ignore_errors=True)
+    above = ended[0]
+    expect(above >= 16 and rows[:above] == menu[:above],
+           "the screen above the message is not the menu:\n%s\nnot:\n%s" % (
+               "\n".join(rows[:above]), "\n".join(menu[:above])))
     check_ended(term, "1")
 
 
@@ -654,6 +671,8 @@ STARTS = {
     "too_small": {"rows": 24},
     "version_inline": {"arguments": ["/?"], "before": "echo before;"},
     "input_ends": {"before": ": |"},
+    "input_from_null": {"before": "</dev/null"},
+    "input_ends_later": {"before": "(sleep 2; printf P) |"},
     "courier_file_refused_stderr_full": {"before": "2>/dev/full"},
     "courier_file_size_limit": {"before": "prlimit --fsize=32"},
     # A host's notification variable naming the terminal: nothing is written
@@ -677,6 +696,8 @@ RUNS = {
     "too_small": run_too_small,
     "version_inline": run_version_inline,
     "input_ends": run_input_ends,
+    "input_from_null": run_input_ends,
+    "input_ends_later": run_input_ends,
     "courier_file_size_limit": run_courier_file_size_limit,
     "courier_notify_fd_not_a_socket": run_courier,
     "stopped_and_continued": run_stopped_and_continued,

@@ -23,6 +23,7 @@ import os
 import pty
 import re
 import resource
+import shlex
 import shutil
 import signal
 import socket
@@ -141,20 +142,41 @@ class Server:
 
 # ------------------------------------------------------------ a scripted caller
 
+class TerminalScreen(pyte.Screen):
+    """pyte's screen made to behave as real terminals do where the program's
+    row moves rely on it: after a character in the last column the cursor
+    stays on that column, so that a move left or an erase counts from there
+    (the program never writes on across the edge); and a scroll region set
+    without parameters is the whole screen again."""
+
+    def draw(self, data):
+        super().draw(data)
+        self.cursor.x = min(self.cursor.x, self.columns - 1)
+
+    def set_margins(self, top=None, bottom=None, *args, **kwargs):
+        if not top and not bottom:
+            self.margins = None
+            self.cursor_position()
+            return
+        super().set_margins(top, bottom, *args, **kwargs)
+
+
 class Caller:
     """A telnet caller on a socket (or any pair of descriptors) with a pyte
     screen of `columns` x `rows`. It answers the host's requests as a
     terminal program does, naming `terminal_type` (None: it refuses the
     option) and its size. Without `telnet`, a caller at a terminal: every
-    byte is data both ways."""
+    byte is data both ways. With a `rate` it reads that many bytes a second,
+    as a caller on a slow line does."""
 
     def __init__(self, read_fd, write_fd, terminal_type="XTERM", utf8=True, columns=80, rows=25,
-                 negotiate=True, telnet=True):
+                 negotiate=True, telnet=True, rate=0):
         self.read_fd, self.write_fd = read_fd, write_fd
+        self.rate = rate
         self.terminal_type, self.utf8, self.negotiate = terminal_type, utf8, negotiate
         self.telnet = telnet
         self.size = (columns, rows)
-        self.screen = pyte.Screen(80, 25)
+        self.screen = TerminalScreen(80, 25)
         self.stream = pyte.Stream(self.screen)
         self.raw = b""          # every data byte received, telnet taken out
         self.wire = b""         # every byte received
@@ -164,23 +186,40 @@ class Caller:
         self.state = "data"
         self.sub = b""
         self.decoder = codecs.getincrementaldecoder("utf-8")("replace")
+        self.reading = threading.Event()  # cleared: the caller stops reading
+        self.reading.set()
+        self.keep_screen = True
         self.thread = threading.Thread(target=self.receive, daemon=True)
         self.thread.start()
 
     # --- receiving
     def receive(self):
+        budget, last = 0.0, time.monotonic()
         while True:
+            self.reading.wait()
+            if self.rate:  # at most a twentieth of a second's bytes at once
+                now = time.monotonic()
+                budget, last = min(budget + (now - last) * self.rate, self.rate / 20 + 1), now
+                if budget < 1:
+                    time.sleep((1 - budget) / self.rate)
+                    continue
             try:
-                chunk = os.read(self.read_fd, 65536)
+                chunk = os.read(self.read_fd, int(budget) if self.rate else 65536)
             except OSError:
                 chunk = b""
+            budget -= len(chunk)
             if not chunk:
                 with self.lock:
                     self.closed = True
+                self.arrived(chunk)
                 return
             with self.lock:
                 self.wire += chunk
                 self.take(chunk)
+            self.arrived(chunk)
+
+    def arrived(self, chunk):
+        """After each chunk taken in (b"": the connection's end)."""
 
     def take(self, chunk):
         data = bytearray()
@@ -223,8 +262,9 @@ class Caller:
                     self.sub += bytes([byte])
                     self.state = "sb"
         self.raw += bytes(data)
-        text = self.decoder.decode(bytes(data)) if self.utf8 else bytes(data).decode("cp437")
-        self.stream.feed(text)
+        if self.keep_screen:
+            text = self.decoder.decode(bytes(data)) if self.utf8 else bytes(data).decode("cp437")
+            self.stream.feed(text)
 
     def answer(self, verb, option):
         if not self.negotiate:
@@ -287,9 +327,25 @@ class Caller:
         wait_for("the host to close the connection", lambda: self.closed, seconds)
 
 
-def connect(server, **caller):
-    sock = socket.create_connection(("127.0.0.1", server.port))
-    c = Caller(sock.fileno(), sock.fileno(), **caller)
+def small_buffer_socket(receive_buffer):
+    """A TCP socket whose receive buffer is `receive_buffer` bytes (None: the
+    system's own, which grows to megabytes)."""
+    sock = socket.socket()
+    if receive_buffer:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+    return sock
+
+
+# A slow line's receive buffer, as a modem-to-telnet bridge's.
+LINE_RECEIVE_BUFFER = 2048
+
+
+def connect(server, receive_buffer=None, kind=None, **caller):
+    """A caller of `kind` (default Caller); one with a `rate` has a slow
+    line's receive buffer unless told otherwise."""
+    sock = small_buffer_socket(receive_buffer or (LINE_RECEIVE_BUFFER if caller.get("rate") else None))
+    sock.connect(("127.0.0.1", server.port))
+    c = (kind or Caller)(sock.fileno(), sock.fileno(), **caller)
     c.socket = sock
     return c
 
@@ -410,6 +466,11 @@ def run_naws_resize(place, options):
     try:
         term.wait("the words about the size",
                   lambda: any("Your window is 80 x 24" in row for row in term.rows()))
+        # Broken at blanks to the window's width, no word split between rows.
+        rows = term.rows()
+        first = next(i for i, row in enumerate(rows) if "Your window is" in row)
+        said = " ".join(row.strip() for row in rows[first:first + 3] if row.strip())
+        expect(said == TOO_SMALL % (80, 24), "the words came as %r" % rows[first:first + 3])
         expect(programs_in(place.work) == [], "the program started in a small window")
         term.tmux("resize-window", "-t", "main", "-x", "80", "-y", "25")
         local.wait_for_menu(term)
@@ -425,6 +486,10 @@ def run_naws_resize(place, options):
     server.stop()
     expect_log(line, delivered="0", end="program ended (exit 0)")
     place.check_clean()
+
+
+TOO_SMALL = ("Your window is %d x %d. zymapp needs at least 80 x 25: please make the window "
+             "larger, and zymapp starts as soon as it is (or hang up).")
 
 
 def terminal_size(pid):
@@ -549,29 +614,131 @@ def run_twenty_callers(place, options):
     place.check_clean()
 
 
+BURNER = "#!/bin/sh\nprintf 'burning\\r\\n'\nwhile :; do :; done\n"
+
+
 def run_limits(place, options):
-    """A caller who types nothing for the idle limit (2 s here), and one who
-    keeps typing past the session limit (4 s): each is told why and
-    disconnected, the program going with the session."""
-    cases = [("--idle", "2", False, b"No key for 2 seconds: this session ends.", "idle limit"),
-             ("--max-session", "4", True, b"Time is up: a session lasts at most 4 seconds.",
-              "session limit")]
-    for number, (option, seconds, typing, words, end) in enumerate(cases):
-        server = Server(place, options, option, seconds)
+    """Each limit ends the session, the caller told why and disconnected, the
+    program going with it: no key for the idle limit (2 s here), whether the
+    window is resized to and fro meanwhile or not, in the program or in the
+    wait for a larger window; keys typed past the session limit (4 s); a
+    program that burns its CPU time (1 s) ends by SIGXCPU. The idle and the
+    session limit also with a caller on a slow line (which has not even been
+    sent the whole menu when the idle limit falls)."""
+    burner = os.path.join(place.root, "burner")
+    with open(burner, "w") as f:
+        f.write(BURNER)
+    os.chmod(burner, 0o755)
+    idle = b"No key for 2 seconds: this session ends."
+    cases = [
+        # extra options, the caller's rows, what it waits for (None: the
+        # menu), what it does, at least how long, the words, the log's end,
+        # the caller's line rate (0: full speed)
+        (["--idle", "2"], 25, None, "nothing", 2, idle, "idle limit", 0),
+        (["--idle", "2"], 25, None, "resizing", 2, idle, "idle limit", 0),
+        (["--idle", "2"], 24, b"Your window is", "resizing", 2, idle, "idle limit", 0),
+        (["--idle", "2"], 25, b"", "nothing", 2, idle, "idle limit", SLOW_LINE),
+        (["--max-session", "4"], 25, None, "typing", 4,
+         b"Time is up: a session lasts at most 4 seconds.", "session limit", 0),
+        (["--max-session", "4"], 25, b"", "typing", 4,
+         b"Time is up: a session lasts at most 4 seconds.", "session limit", SLOW_LINE),
+        (["--cpu", "1", "--program", burner], 25, b"burning", "nothing", 1,
+         b"zymapp has used up the computing time a session may take",
+         "program killed by signal 24 (CPU limit)", 0),
+    ]
+    for extra, rows, ready, action, least, words, end, rate in cases:
+        what = "%s %s at %d B/s" % (" ".join(extra[:2]), action, rate)
+        server = Server(place, options, *extra)
         started = time.monotonic()
-        caller = connect(server)
-        local.wait_for_menu(caller)
-        while typing and not caller.closed and time.monotonic() - started < 10:
-            caller.keys("Down")
+        caller = connect(server, rows=rows, rate=rate)
+        if ready is None:
+            local.wait_for_menu(caller)
+        else:
+            caller.wait(repr(ready), lambda: ready in caller.raw)
+        step = 0
+        while action != "nothing" and not caller.closed and time.monotonic() - started < 10:
+            if action == "typing":
+                caller.keys("Down")
+            else:
+                caller.send_size(80 + step % 2, rows + step % 2 * (rows - 24))
+            step += 1
             time.sleep(0.3)
         caller.wait_closed(seconds=10)
         waited = time.monotonic() - started
         line = server.wait_sessions(1)[0]
         server.stop()
-        expect(words in caller.raw, "%s: not told: %r" % (end, caller.raw[-200:]))
-        expect(int(seconds) <= waited < 10, "%s: disconnected after %.1f s" % (end, waited))
+        expect(words in caller.raw, "%s: not told: %r" % (what, caller.raw[-200:]))
+        expect(least <= waited < 10, "%s: disconnected after %.1f s" % (what, waited))
         expect_log(line, end=end, delivered="0")
         place.check_clean()
+
+
+# A slow line's rate in bytes a second (9,600 baud): the menu takes seconds.
+SLOW_LINE = 960
+
+
+def screen_cells(caller, rows):
+    """What `rows` (1-based) of the caller's screen show: each character with
+    its colours (a blank's background only; the default colours are the
+    program's 7 on 0)."""
+    def shown(cell):
+        background = "black" if cell.bg == "default" else cell.bg
+        if cell.data == " ":
+            return (" ", background)
+        return (cell.data, "white" if cell.fg == "default" else cell.fg, background, cell.bold)
+
+    with caller.lock:
+        return [[shown(caller.screen.buffer[y - 1][x]) for x in range(80)] for y in rows]
+
+
+def run_slow_caller(place, options):
+    """A caller at full speed and one on a slow line (a 2 KB receive buffer)
+    go through the same session: the about screen, sat at for a while, the
+    courier form, the closing sequence. The slow caller is sent less (frames
+    left out), its screen at each prompt is the fast one's, and its delivered
+    file is the fast caller's byte for byte."""
+    server = Server(place, options)
+    # Rows whose colours keep moving at a prompt (its shimmer) and the
+    # slogan, which the time of day picks, are compared by their characters.
+    stops = {"about": ([23], []), "closing": ([23], [19])}
+    seen, sent = {}, {}
+    for rate in (0, SLOW_LINE):
+        caller = connect(server, terminal_type="ANSI", utf8=False, rate=rate)
+        local.wait_for_menu(caller)
+        caller.type("\x1ba")
+        caller.wait_in_row(23, "LiKE...MAiM A KEY")
+        time.sleep(3)
+        seen[rate, "about"] = caller.rows(), screen_cells(caller, range(1, 23))
+        caller.keys("k")
+        local.wait_for_menu(caller)
+        local.choose_form(caller, 2)
+        name, data = fill(caller, 2, CP437_ANSWERS)
+        caller.keys("M-x")
+        caller.wait_in_row(23, CLOSING_PROMPT)
+        time.sleep(3)
+        seen[rate, "closing"] = caller.rows(), screen_cells(caller, list(range(1, 19)) + [20, 21])
+        caller.keys("k")
+        caller.wait_closed()
+        sent[rate] = len(caller.wire)
+    for stop, (moving, chosen) in stops.items():
+        (fast_rows, fast_cells), (slow_rows, slow_cells) = seen[0, stop], seen[SLOW_LINE, stop]
+        differ = [(y, x, f, w) for y, (fr, sr) in enumerate(zip(fast_cells, slow_cells), 1)
+                  for x, (f, w) in enumerate(zip(fr, sr), 1) if f != w]
+        expect(not differ, "the slow caller's %s screen differs (row, column, fast, slow): %r\n%s"
+               % (stop, differ[:8], "\n".join(slow_rows)))
+        expect([r for y, r in enumerate(fast_rows, 1) if y not in chosen] ==
+               [r for y, r in enumerate(slow_rows, 1) if y not in chosen],
+               "the slow caller's %s screen reads differently:\n%s" % (stop, "\n".join(slow_rows)))
+    expect(sent[SLOW_LINE] < sent[0], "the slow caller was sent %d bytes, the fast %d" % (
+        sent[SLOW_LINE], sent[0]))
+    lines = server.wait_sessions(2)
+    server.stop()
+    files = place.delivered()
+    expect(len(files) == 2 and all(f == data for f in files.values()),
+           "the files differ: %r" % files)
+    for line in lines:
+        expect_log(line, delivered="1", end="program ended (exit 0)")
+    place.check_clean()
 
 
 def run_malformed_input(place, options):
@@ -943,35 +1110,200 @@ class WebSocket:
             self.send_frame(2, data)
 
 
+class WebServer:
+    """websocketd --binary on a free loopback port, one zymapp-telnet --web
+    for each WebSocket; websocketd logs each line of the host's standard
+    error, or (host_log) the host's standard error goes to a file of its own:
+    websocketd loses the lines of a host whose visitor has gone."""
+
+    def __init__(self, place, options, *extra, host_log=False):
+        self.port = free_port()
+        self.log = os.path.join(place.root, "websocketd.log")
+        self.host_log = os.path.join(place.root, "host.log") if host_log else None
+        command = [options.host, "--web", *host_arguments(place, options, extra)]
+        if host_log:
+            command = ["/bin/sh", "-c", 'exec "$0" "$@" 2>>' + shlex.quote(self.host_log)] + command
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen(
+                ["websocketd", "--address=127.0.0.1", "--port=%d" % self.port, "--binary",
+                 *command], stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+
+        def listening():
+            try:
+                socket.create_connection(("127.0.0.1", self.port)).close()
+                return True
+            except OSError:
+                return False
+        try:
+            wait_for("websocketd to listen", listening)
+        except RunFailed:
+            self.stop()
+            raise
+
+    def text(self, path=None):
+        if not os.path.exists(path or self.log):
+            return ""
+        with open(path or self.log, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def sessions(self):
+        text = self.text(self.host_log)
+        return [text[match.start():].splitlines()[0]
+                for match in re.finditer("zymapp-telnet: session=", text)]
+
+    def wait_sessions(self, count, seconds=WAIT_SECONDS):
+        wait_for("%d session log lines" % count, lambda: len(self.sessions()) >= count, seconds,
+                 lambda: self.text()[-2000:])
+        return self.sessions()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
+
+
 def run_web_websocketd(place, options):
     """--web behind websocketd --binary itself, a WebSocket client as the page."""
-    port = free_port()
-    log = open(os.path.join(place.root, "websocketd.log"), "wb")
-    server = subprocess.Popen(
-        ["websocketd", "--address=127.0.0.1", "--port=%d" % port, "--binary", options.host,
-         "--web", *host_arguments(place, options, [])],
-        stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-
-    def listening():
-        try:
-            socket.create_connection(("127.0.0.1", port)).close()
-            return True
-        except OSError:
-            return False
+    server = WebServer(place, options)
     try:
-        wait_for("websocketd to listen", listening)
-        web = WebSocket(port)
+        web = WebSocket(server.port)
         web_session(place, Caller(web.page.fileno(), web.page.fileno()))
-        # websocketd logs each line of the host's standard error.
-        text = lambda: open(log.name, "rb").read().decode("utf-8", "replace")
-        wait_for("the session's log line", lambda: "zymapp-telnet: session=" in text())
+        line = server.wait_sessions(1)[0]
     finally:
-        server.terminate()
-        server.wait()
-        log.close()
-    line = text()[text().index("zymapp-telnet: session="):].splitlines()[0]
+        server.stop()
     expect_log(line, mode="web", encoding="utf-8", delivered="1", end="program ended (exit 0)")
     expect(log_field(line, "peer").startswith("127.0.0.1:"), line)
+    place.check_clean()
+
+
+class Flood:
+    """Types Down and Up as fast as the connection takes them, until it
+    closes or stop() is called."""
+
+    def __init__(self, caller):
+        self.caller, self.stopped, self.last = caller, threading.Event(), time.monotonic()
+        threading.Thread(target=self.run, daemon=True).start()
+
+    def run(self):
+        try:
+            while not self.stopped.is_set():
+                os.write(self.caller.write_fd, KEYS["Down"] + KEYS["Up"])
+                self.last = time.monotonic()
+        except OSError:
+            pass
+
+    def stop(self):
+        self.stopped.set()
+
+    def wait_blocked(self):
+        """Until the keys have stopped going: nothing on the way takes more."""
+        wait_for("the keys to stop going", lambda: time.monotonic() - self.last > 0.5)
+
+
+def run_stalled_reader(place, options):
+    """A caller who stops reading and floods keys, with --stall 2: once
+    nothing sent has moved for 2 s the session ends, "caller stopped
+    reading". A telnet caller who reads again once the program has gone is
+    told why; one who never does, and a web visitor who closes the tab, do
+    not hold the session up: the last flush gives up within 5 s. (A web
+    visitor who reads again is not told: websocketd resets the connection as
+    soon as the host has gone.)"""
+    cases = [("telnet", True, False), ("web", False, True), ("telnet", False, False)]
+    for transport, resumes, closes in cases:
+        what = "%s, %s" % (transport, "reads again" if resumes else
+                           "closes the tab" if closes else "never reads again")
+        if transport == "telnet":
+            server = Server(place, options, "--stall", "2")
+            # A receive buffer that small keeps the host's from growing to
+            # megabytes, and a caller who reads again still opens its window.
+            caller = connect(server, receive_buffer=256 * 1024)
+            tab = None
+        else:
+            server = WebServer(place, options, "--stall", "2", host_log=True)
+            connection = small_buffer_socket(4096)
+            connection.connect(("127.0.0.1", server.port))
+            tab = WebSocket(server.port, connection=connection)
+            caller = Caller(tab.page.fileno(), tab.page.fileno())
+        try:
+            local.wait_for_menu(caller)
+            program = programs_in(place.work)[0]
+            caller.reading.clear()
+            typing = Flood(caller)
+            stopped = time.monotonic()
+            if closes:
+                typing.wait_blocked()
+                try:
+                    tab.sock.shutdown(socket.SHUT_RDWR)
+                except OSError:  # the session has ended already
+                    pass
+                tab.sock.close()
+            # The program goes when the session ends; the last words follow.
+            wait_for(what + ": the program to go", lambda: not os.path.exists("/proc/%d" % program))
+            ended = time.monotonic() - stopped
+            if resumes:  # and stops typing, as someone back at the screen
+                typing.stop()
+                caller.keep_screen = False  # megabytes of highlight moves: only the bytes count
+                caller.reading.set()
+            line = server.wait_sessions(1)[0]
+            gone = time.monotonic() - stopped
+        finally:
+            caller.reading.set()
+            server.stop()
+        expect_log(line, end="caller stopped reading", delivered="0")
+        expect(2 <= ended and gone < ended + 8,
+               "%s: the session ended after %.1f s, the host after %.1f s" % (what, ended, gone))
+        told = b"Nothing sent to you has been read for 2 seconds: this session ends."
+        if resumes:
+            caller.wait_closed()
+            expect(told in caller.raw, "%s: not told, %d bytes came, the last %r: %s" % (
+                what, len(caller.raw), caller.raw[-100:], line))
+        place.check_clean()
+
+
+def run_command_line(place, options):
+    """What a sysop meets on the command line: a wrong word is named and the
+    usage follows, exit code 2; --help and --version answer on standard
+    output with exit code 0, whatever else is missing."""
+    door = write_door_file(place)
+    cases = [
+        (["--bogus"], 2, "", "zymapp-telnet: unknown option --bogus\nusage: zymapp-telnet "),
+        (["--spool", place.spool, "--idle", "9", "stray"], 2, "",
+         "zymapp-telnet: unknown option stray\nusage: "),
+        (["--web", "--door", door], 2, "", "zymapp-telnet: --web and --door exclude each other\n"),
+        (["--stall"], 2, "", "zymapp-telnet: --stall needs a value\n"),
+        (["--help"], 0, "usage: zymapp-telnet ", ""),
+        (["--version"], 0, "zymapp-telnet 1.", ""),
+    ]
+    environment = {key: value for key, value in os.environ.items() if key != "STATE_DIRECTORY"}
+    for words, code, out, err in cases:
+        result = subprocess.run([options.host, *words], stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=WAIT_SECONDS, env=environment)
+        stdout, stderr = result.stdout.decode(), result.stderr.decode()
+        expect(result.returncode == code, "%r: exit %d" % (words, result.returncode))
+        expect(stdout.startswith(out) and (out or not stdout), "%r: wrote %r" % (words, stdout))
+        expect(stderr.startswith(err) and (err or not stderr), "%r: said %r" % (words, stderr))
+    expect(re.fullmatch(r"zymapp-telnet \d+\.\d+\n", stdout), "--version says %r" % stdout)
+
+
+def run_early_end(place, options):
+    """A session that ends before the caller has named its terminal logs the
+    encoding it would have had: UTF-8 for the web, and what --encoding says."""
+    process = subprocess.Popen([options.host, "--web", *host_arguments(place, options, [])],
+                               stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
+    process.stdin.close()
+    web_line = process.stderr.read().decode().strip().splitlines()[-1]
+    process.wait(WAIT_SECONDS)
+    lines = [web_line]
+    for extra, hang_up in [([], True), (["--encoding", "utf-8"], True)]:
+        server = Server(place, options, *extra)
+        with socket.create_connection(("127.0.0.1", server.port)) as sock:
+            sock.recv(3)  # the host's first request: the session is on
+        lines.append(server.wait_sessions(1)[0])
+        server.stop()
+    for line, mode, encoding in zip(lines, ["web", "telnet", "telnet"],
+                                    ["utf-8", "cp437", "utf-8"]):
+        expect_log(line, mode=mode, terminal="-", encoding=encoding, end="caller hung up")
     place.check_clean()
 
 
@@ -991,6 +1323,7 @@ RUNS = {
     "scripted_callers": run_scripted_callers,
     "twenty_callers": run_twenty_callers,
     "limits": run_limits,
+    "slow_caller": run_slow_caller,
     "malformed_input": run_malformed_input,
     "door_socket": run_door_socket,
     "door_stdio": run_door_stdio,
@@ -998,6 +1331,9 @@ RUNS = {
     "web": run_web,
     "web_websocketd": run_web_websocketd,
     "unread_replies": run_unread_replies,
+    "stalled_reader": run_stalled_reader,
+    "command_line": run_command_line,
+    "early_end": run_early_end,
     "installed": run_installed,
 }
 

@@ -31,9 +31,16 @@ bool Parse(std::vector<std::string> words, HostOptions& options, std::string& er
 TEST(HostOptions, CommandLine) {
   HostOptions options;
   std::string error;
-  ASSERT_TRUE(Parse({"--door", "/bbs/DOOR32.SYS", "--spool", "/s", "--work-dir", "/w", "--encoding",
-                     "utf-8", "--idle", "5", "--max-session", "60", "--cpu", "9", "--memory", "0",
-                     "--program", "/p/zymapp"},
+  ASSERT_TRUE(Parse({"--door",        "/bbs/DOOR32.SYS",
+                     "--spool",       "/s",
+                     "--work-dir",    "/w",
+                     "--encoding",    "utf-8",
+                     "--idle",        "5",
+                     "--max-session", "60",
+                     "--stall",       "7",
+                     "--cpu",         "9",
+                     "--memory",      "0",
+                     "--program",     "/p/zymapp"},
                     options, error))
       << error;
   EXPECT_EQ(options.mode, HostMode::Door);
@@ -43,6 +50,7 @@ TEST(HostOptions, CommandLine) {
   EXPECT_EQ(options.encoding, Encoding::Utf8);
   EXPECT_EQ(options.idleSeconds, 5);
   EXPECT_EQ(options.maxSeconds, 60);
+  EXPECT_EQ(options.stallSeconds, 7);
   EXPECT_EQ(options.cpuSeconds, 9);
   EXPECT_EQ(options.memoryMb, 0);
   EXPECT_EQ(options.program, "/p/zymapp");
@@ -62,6 +70,7 @@ TEST(HostOptions, CommandLine) {
   } refused[] = {
       {{"--spool", "/s", "--idle", "0"}, "bad value for --idle: 0"},
       {{"--spool", "/s", "--idle", "10m"}, "bad value for --idle: 10m"},
+      {{"--spool", "/s", "--stall", "0"}, "bad value for --stall: 0"},
       {{"--spool", "/s", "--encoding", "latin1"}, "bad value for --encoding: latin1"},
       {{"--spool"}, "--spool needs a value"},
       {{"--spool", "/s", "--log"}, "--log needs a value"},
@@ -70,7 +79,13 @@ TEST(HostOptions, CommandLine) {
       {{"--spool", "/s", "--trusted-proxy", "127.0.0.1:80"},
        "bad value for --trusted-proxy: 127.0.0.1:80"},
       {{"--spool", "/s", "--listen", "23"}, "unknown option --listen"},
-      {{"--help"}, ""},
+      {{"--spool", "/s", "--listen"}, "unknown option --listen"},
+      {{"--spool", "/s", "--web", "stray"}, "unknown option stray"},
+      {{"stray", "--spool", "/s"}, "unknown option stray"},
+      {{"-h"}, "unknown option -h"},
+      {{"--web", "--door", "/bbs/DOOR32.SYS"}, "--web and --door exclude each other"},
+      {{"--door", "/bbs/DOOR32.SYS", "--spool", "/s", "--web"},
+       "--door and --web exclude each other"},
   };
   for (const auto& c : refused) {
     HostOptions fresh;
@@ -78,6 +93,33 @@ TEST(HostOptions, CommandLine) {
     EXPECT_FALSE(Parse(c.words, fresh, error)) << c.error;
     EXPECT_EQ(error, c.error);
   }
+}
+
+// --help and --version answer at once, whatever else is missing, and win
+// over what follows them; a mode given twice is one mode.
+TEST(HostOptions, Requests) {
+  const struct {
+    std::vector<std::string> words;
+    HostRequest request;
+    HostMode mode;
+  } cases[] = {
+      {{"--help"}, HostRequest::Help, HostMode::Telnet},
+      {{"--version"}, HostRequest::Version, HostMode::Telnet},
+      {{"--web", "--version", "--bogus"}, HostRequest::Version, HostMode::Web},
+      {{"--spool", "/s", "--web", "--web"}, HostRequest::Serve, HostMode::Web},
+      {{"--spool", "/s"}, HostRequest::Serve, HostMode::Telnet},
+  };
+  for (const auto& c : cases) {
+    HostOptions options;
+    std::string error;
+    EXPECT_TRUE(Parse(c.words, options, error)) << c.words[0] << ": " << error;
+    EXPECT_EQ(options.request, c.request) << c.words[0];
+    EXPECT_EQ(options.mode, c.mode) << c.words[0];
+  }
+  EXPECT_EQ(HostOptions().stallSeconds, 60);
+  EXPECT_NE(HostUsage().find("--stall SECONDS"), std::string::npos);
+  EXPECT_NE(HostUsage().find("--version"), std::string::npos);
+  EXPECT_EQ(HostVersion().rfind("zymapp-telnet ", 0), 0u);
 }
 
 }  // namespace
