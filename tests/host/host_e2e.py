@@ -962,9 +962,9 @@ def run_stalled_reader(place, options):
                            "closes the tab" if closes else "never reads again")
         if transport == "telnet":
             server = Server(place, options, "--stall", "2")
-            # A receive buffer that small keeps the host's from growing to
-            # megabytes, and a caller who reads again still opens its window.
-            caller = connect(server, receive_buffer=256 * 1024)
+            # A receive buffer this small fills soon, and one that reads
+            # again still opens its window (by more than a segment).
+            caller = connect(server, receive_buffer=128 * 1024)
             tab = None
         else:
             server = WebServer(place, options, "--stall", "2", host_log=True)
