@@ -9,6 +9,8 @@ cd "$(dirname "$0")"
 . tools/packages.sh
 need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libncurses-dev tmux time mandoc man-db dpkg-dev file lintian \
   telnet systemd python3-pyte websocketd
+# SSH callers: Debian's sshd and its clients.
+need_packages openssh-server openssh-client
 # The web page behind a real nginx with TLS (tools/packages.sh keeps the
 # package from starting a system-wide server as it is installed).
 need_packages nginx openssl

@@ -1,5 +1,5 @@
 # zymapp-telnet: the network host (host/), its unit tests (tests/host/), its
-# end-to-end runs with real parts, and a fuzz run of its telnet parser.
+# end-to-end runs with real parts (its fuzzers: tools/fuzz.sh).
 file(GLOB HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.cpp)
 list(FILTER HOST_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 add_library(zym_host STATIC ${HOST_SOURCES})
@@ -11,6 +11,8 @@ target_link_libraries(zymapp-telnet PRIVATE zym_host)
 
 if(ZYM_TESTS)
   file(GLOB HOST_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host/*.cpp)
+  # The model of a terminal's parser that judges the output-boundary scanner.
+  list(APPEND HOST_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/vt_parser_model.cpp)
   add_executable(host_tests ${HOST_TEST_SOURCES})
   target_link_libraries(host_tests PRIVATE zym_host GTest::gtest_main)
   gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
@@ -71,3 +73,22 @@ install(CODE "set(ZYM_UNIT_SOURCES \"${CMAKE_SOURCE_DIR}/host/systemd\")
               set(ZYM_UNIT_STAGE \"${CMAKE_BINARY_DIR}/systemd\")
               set(ZYM_UNIT_SBINDIR \"${CMAKE_INSTALL_SBINDIR}\")")
 install(SCRIPT ${CMAKE_SOURCE_DIR}/host/install_units.cmake)
+
+# SSH callers: Debian's sshd with the shipped Match block, its clients.
+find_program(ZYM_SSHD sshd PATHS /usr/sbin NO_DEFAULT_PATH)
+find_program(ZYM_SSH ssh)
+if(ZYM_TESTS AND ZYM_SSHD AND ZYM_SSH AND ZYM_TMUX AND ZYM_DEBIAN_PYTHON)
+  foreach(run courier resize hang_up environment refused)
+    add_test(NAME ssh_e2e_${run}
+             COMMAND ${ZYM_DEBIAN_PYTHON} ${CMAKE_SOURCE_DIR}/tests/host/ssh_e2e.py
+                     $<TARGET_FILE:zymapp-telnet> $<TARGET_FILE:zymapp> ${CMAKE_SOURCE_DIR} ${run}
+                     ${HOST_E2E_FLAGS})
+    set_tests_properties(ssh_e2e_${run} PROPERTIES TIMEOUT 180 LABELS e2e SKIP_RETURN_CODE 77)
+  endforeach()
+endif()
+install(CODE "set(ZYM_SSH_SOURCES \"${CMAKE_SOURCE_DIR}/host/ssh\")
+              set(ZYM_SSH_STAGE \"${CMAKE_BINARY_DIR}/ssh\")
+              set(ZYM_SSH_SBINDIR \"${CMAKE_INSTALL_SBINDIR}\")
+              set(ZYM_SSH_LIBEXECDIR \"${CMAKE_INSTALL_LIBEXECDIR}\")
+              set(ZYM_SSH_DATADIR \"${CMAKE_INSTALL_DATADIR}\")")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/host/ssh/install_ssh.cmake)

@@ -37,7 +37,8 @@ std::string Upper(std::string_view text) {
 }  // namespace
 
 std::string HostUsage() {
-  return "usage: zymapp-telnet [--web | --door DOOR32.SYS] [--spool DIR] [--work-dir DIR]\n"
+  return "usage: zymapp-telnet [--web | --ssh | --door DOOR32.SYS] [--spool DIR]\n"
+         "                     [--work-dir DIR] [--log FILE]\n"
          "                     [--program PATH] [--encoding auto|cp437|utf-8]\n"
          "                     [--idle SECONDS] [--max-session SECONDS] [--stall SECONDS]\n"
          "                     [--cpu SECONDS] [--memory MB] [--trusted-proxy ADDRESS]\n"
@@ -58,19 +59,21 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
       options.request = word == "--help" ? HostRequest::Help : HostRequest::Version;
       return true;
     }
-    if (word == "--web" || word == "--door") {
+    if (word == "--web" || word == "--ssh" || word == "--door") {
       if (!modeWord.empty() && modeWord != word) {
         error = modeWord + " and " + word + " exclude each other";
         return false;
       }
       modeWord = word;
     }
-    if (word == "--web") {
-      options.mode = HostMode::Web;
+    if (word == "--web" || word == "--ssh") {
+      options.mode = word == "--web" ? HostMode::Web : HostMode::Ssh;
       takesValue = false;
     } else if (word == "--door") {
       options.mode = HostMode::Door;
       options.doorFile = value;
+    } else if (word == "--log") {
+      options.logFile = value;
     } else if (word == "--spool") {
       options.spool = value;
     } else if (word == "--work-dir") {

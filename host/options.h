@@ -10,6 +10,7 @@ enum class HostMode {
   Telnet,  // a telnet connection on standard input and output
   Web,     // a browser's WebSocket, as websocketd's pipes in --binary mode
   Door,    // a bulletin-board door, from a DOOR32.SYS drop file
+  Ssh,     // an SSH session's terminal on standard input and output (sshd's ForceCommand)
 };
 
 // What the command line asks for besides serving a caller.
@@ -19,6 +20,7 @@ struct HostOptions {
   HostRequest request = HostRequest::Serve;
   HostMode mode = HostMode::Telnet;
   std::string doorFile;                // --door
+  std::string logFile;                 // --log (default: syslog or standard error)
   std::string spool;                   // --spool (default $STATE_DIRECTORY/spool)
   std::string workBase;                // --work-dir (default $TMPDIR or /tmp)
   std::string program;                 // --program (default: zymapp next to this binary)

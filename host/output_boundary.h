@@ -1,6 +1,7 @@
 // Where the host may put bytes of its own into the program's output: only
-// between whole escape sequences and whole characters, never inside ESC [
-// ... final, ESC ] ... BEL or ESC \, or a UTF-8 character's bytes.
+// between whole escape sequences and whole characters, never inside a
+// control sequence (ESC [ ... final), a control string (ESC ] ... BEL or ST,
+// ESC P / X / ^ / _ ... ST), or a UTF-8 character's bytes.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +11,15 @@ enum class OutputScan : uint8_t {
   Escape,        // after ESC
   Intermediate,  // ESC and intermediate bytes (0x20-0x2F): a final byte comes
   Csi,           // ESC [ and its parameters
-  String,        // ESC ] (and P, X, ^, _): until BEL or ESC backslash
-  StringEscape,  // ESC inside such a string
+  Osc,           // ESC ]: until BEL or ST
+  String,        // ESC P, X, ^ or _ (DCS, SOS, PM, APC): until ST
 };
 
 struct OutputBoundary {
   bool utf8;  // the output is UTF-8 (else one byte is one character)
   OutputScan scan;
-  uint8_t utf8Left;  // continuation bytes still due
+  uint8_t lead;      // the first byte of the UTF-8 character under way (0: none)
+  uint8_t utf8Left;  // its continuation bytes still due
 };
 
 OutputBoundary NewOutputBoundary(bool utf8);

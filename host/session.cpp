@@ -21,6 +21,8 @@
 #include <ctime>
 
 #include "host/file_transfer.h"
+#include "host/given_terminal.h"
+#include "host/log.h"
 #include "host/output_boundary.h"
 #include "host/telnet.h"
 #include "host/words.h"
@@ -103,7 +105,12 @@ struct Session {
 
 // ------------------------------------------------------------ the caller
 
-void Queue(Session& s, std::string_view data) { TelnetEscape(data, s.toCaller); }
+void Queue(Session& s, std::string_view data) {
+  if (s.config->plain)
+    s.toCaller += data;
+  else
+    TelnetEscape(data, s.toCaller);
+}
 
 // The host's own words to the caller, never inside a sequence of the
 // program's: if its output stopped in one, CAN cancels it first. Below the
@@ -371,10 +378,7 @@ void Deliver(Session& s, const std::string& name) {
   if (!ReadApplicationFile(s.work, name, bytes, error) ||
       !DeliverToSpool(s.config->spool, stem, name, bytes, delivered, error)) {
     ++s.result.failedDeliveries;
-    const std::string line =
-        "zymapp-telnet: " + s.config->label + ": " + name + " not delivered: " + error + "\n";
-    if (write(STDERR_FILENO, line.data(), line.size()) < 0) {
-    }
+    HostLog(s.config->label + ": " + name + " not delivered: " + error);
     return;
   }
   ++s.sequence;
@@ -444,7 +448,10 @@ void ReadCaller(Session& s) {
     return;
   }
   TelnetEvents events{};
-  TelnetReceive(s.telnet, buffer, static_cast<size_t>(count), events);
+  if (s.config->plain)
+    events.data.assign(reinterpret_cast<const char*>(buffer), static_cast<size_t>(count));
+  else
+    TelnetReceive(s.telnet, buffer, static_cast<size_t>(count), events);
   s.toCaller += events.reply;
   // Only keys count against the idle limit: a window resized to and fro
   // is not a caller at the keyboard.
@@ -510,19 +517,18 @@ void ReadSignals(Session& s, std::string& stopped) {
     if (signal == SIGHUP) s.callerGone = true;
     if (signal == SIGTERM || signal == SIGINT)
       stopped = "host stopped by signal " + std::to_string(signal);
-    if (signal == SIGWINCH && isatty(s.config->input)) {
-      struct winsize size {};
-      if (ioctl(s.config->input, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
-        ApplySize(s, size.ws_col, size.ws_row);
-    }
+    int columns = 0, rows = 0;
+    if (signal == SIGWINCH && GivenTerminalSize(s.config->input, columns, rows))
+      ApplySize(s, columns, rows);
   }
 }
 
 void ChooseEncoding(Session& s) {
-  s.result.terminalType = s.telnet.terminalType;
+  s.result.terminalType =
+      s.config->terminalType.empty() ? s.telnet.terminalType : s.config->terminalType;
   s.result.encoding = s.config->encoding != Encoding::Auto
                           ? s.config->encoding
-                          : EncodingForTerminalType(s.telnet.terminalType);
+                          : EncodingForTerminalType(s.result.terminalType);
   s.boundary = NewOutputBoundary(s.result.encoding == Encoding::Utf8);
 }
 
@@ -549,9 +555,7 @@ void Begin(Session& s) {
   }
   std::string error;
   if (!StartProgram(s, error)) {
-    const std::string line = "zymapp-telnet: " + error + "\n";
-    if (write(STDERR_FILENO, line.data(), line.size()) < 0) {
-    }
+    HostLog(error);
     End(s, "host failed: " + error,
         "Sorry, zymapp cannot start just now. Please call again later.");
     return;

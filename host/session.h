@@ -4,6 +4,10 @@
 //   caller -> telnet (commands out, replies back) -> the program's terminal
 //   program -> IAC doubled (and, for the web, finished files) -> caller
 //
+// A caller on a terminal the host was given (a door's comm type 0, SSH)
+// speaks no telnet: its bytes go to the program as they come, 255 among
+// them, and the program's go back unchanged.
+//
 // The program tells the host each file it has finished through the
 // descriptor named in ZYMAPP_NOTIFY_FD (a socket: it writes the name and a
 // new line, and waits for one byte back); the host copies that file into the
@@ -32,6 +36,11 @@ struct SessionConfig {
   int limitSeconds;   // the session's length limit
   std::string label;  // in the delivered files' names: "s4711", "s4711-n3"
   int spool;          // the spool directory
+
+  // No telnet at all: the caller is on a terminal (SSH, a door's comm type 0).
+  bool plain;
+  // The caller's terminal type when it is known beforehand (SSH: $TERM).
+  std::string terminalType;
 };
 
 struct SessionResult {

@@ -1,5 +1,5 @@
-// The telnet protocol: option negotiation with the loop-free rule of
-// answering only a change, and the input's data taken apart from commands.
+// The telnet protocol: option negotiation by RFC 1143's queued states, and
+// the input's data taken apart from commands.
 #include "host/telnet.h"
 
 namespace {
@@ -30,8 +30,28 @@ void AskForTerminalType(std::string& out) {
   out += static_cast<char>(Se);
 }
 
-// The caller's side of an option changed to `enabled` (or was refused).
-void TheirsChanged(TelnetState& state, uint8_t option, bool enabled, std::string& reply) {
+// The verb that asks the other end for `enable` on `side`, which is also the
+// verb that agrees to it.
+uint8_t RequestVerb(TelnetSide side, bool enable) {
+  if (side == TelnetSide::Theirs) return enable ? Do : Dont;
+  return enable ? Will : Wont;
+}
+
+bool Agreeable(TelnetSide side, uint8_t option) {
+  return side == TelnetSide::Theirs ? WeAccept(option) : WeOffer(option);
+}
+
+// Sends an answer; a board's connection, negotiated already, gets none.
+void Answer(const TelnetState& state, std::string& reply, TelnetSide side, bool enable,
+            uint8_t option) {
+  if (state.answers) Send(reply, RequestVerb(side, enable), option);
+}
+
+// The caller's side of an option went from `before` to `after`.
+void TheirsChanged(TelnetState& state, uint8_t option, TelnetQ before, TelnetQ after,
+                   std::string& reply) {
+  if (before == after || (after != TelnetQ::Yes && after != TelnetQ::No)) return;
+  const bool enabled = after == TelnetQ::Yes;
   if (option == TerminalType) {
     if (enabled && state.answers) AskForTerminalType(reply);
     if (!enabled) state.typeSettled = true;
@@ -39,54 +59,61 @@ void TheirsChanged(TelnetState& state, uint8_t option, bool enabled, std::string
   if (option == WindowSize && !enabled) state.sizeSettled = true;
 }
 
-// WILL or WONT from the caller: about its own side of `option`.
-void HandleTheirs(TelnetState& state, bool will, uint8_t option, std::string& reply) {
-  TelnetOptionState& side = state.theirs[option];
-  const bool wasAsked = side.asked;
-  side.asked = false;
-  if (will == side.enabled) {                                           // no change: never answered
-    if (!will && wasAsked) TheirsChanged(state, option, false, reply);  // our request refused
-    return;
+// WILL / WONT (about the caller's side) or DO / DONT (about ours) from the
+// caller: RFC 1143's receiving rules.
+void Receive(TelnetState& state, TelnetSide side, bool on, uint8_t option, std::string& reply) {
+  TelnetOptionState& o = (side == TelnetSide::Theirs ? state.theirs : state.ours)[option];
+  const TelnetQ before = o.q;
+  switch (o.q) {
+    case TelnetQ::No:
+      if (!on) break;
+      if (Agreeable(side, option)) {
+        o.q = TelnetQ::Yes;
+        Answer(state, reply, side, true, option);
+      } else {
+        Answer(state, reply, side, false, option);
+      }
+      break;
+    case TelnetQ::Yes:
+      if (on) break;
+      o.q = TelnetQ::No;
+      Answer(state, reply, side, false, option);
+      break;
+    case TelnetQ::WantNo:
+      // An "on" here answers our "off" wrongly; the option is taken as off
+      // unless turning it on again was queued.
+      if (o.opposite) {
+        o.opposite = false;
+        if (on) {
+          o.q = TelnetQ::Yes;
+        } else {
+          o.q = TelnetQ::WantYes;
+          Send(reply, RequestVerb(side, true), option);
+        }
+      } else {
+        o.q = TelnetQ::No;
+      }
+      break;
+    case TelnetQ::WantYes:
+      if (o.opposite) {
+        o.opposite = false;
+        if (on) {
+          o.q = TelnetQ::WantNo;
+          Send(reply, RequestVerb(side, false), option);
+        } else {
+          o.q = TelnetQ::No;
+        }
+      } else {
+        o.q = on ? TelnetQ::Yes : TelnetQ::No;
+      }
+      break;
   }
-  if (will && !WeAccept(option)) {
-    if (state.answers) Send(reply, Dont, option);
-    return;
-  }
-  side.enabled = will;
-  if (!wasAsked && state.answers) Send(reply, will ? Do : Dont, option);
-  TheirsChanged(state, option, will, reply);
-}
-
-// DO or DONT from the caller: about this end's side of `option`.
-void HandleOurs(TelnetState& state, bool doIt, uint8_t option, std::string& reply) {
-  TelnetOptionState& side = state.ours[option];
-  const bool wasAsked = side.asked;
-  side.asked = false;
-  if (doIt == side.enabled) return;
-  if (doIt && !WeOffer(option)) {
-    if (state.answers) Send(reply, Wont, option);
-    return;
-  }
-  side.enabled = doIt;
-  if (!wasAsked && state.answers) Send(reply, doIt ? Will : Wont, option);
+  if (side == TelnetSide::Theirs) TheirsChanged(state, option, before, o.q, reply);
 }
 
 uint16_t BigEndian16(const std::string& bytes, size_t at) {
   return static_cast<uint16_t>((static_cast<uint8_t>(bytes[at]) << 8) |
                                static_cast<uint8_t>(bytes[at + 1]));
-}
-
-// A terminal type keeps the characters terminal names are made of.
-std::string CleanTerminalType(std::string_view name) {
-  std::string clean;
-  for (char character : name) {
-    const bool kept = (character >= 'A' && character <= 'Z') ||
-                      (character >= 'a' && character <= 'z') ||
-                      (character >= '0' && character <= '9') || character == '-' ||
-                      character == '_' || character == '.' || character == '+';
-    if (kept && clean.size() < 40) clean += character;
-  }
-  return clean;
 }
 
 // A whole subnegotiation, IAC SE seen.
@@ -150,6 +177,18 @@ void TakeCommand(TelnetState& state, uint8_t byte, TelnetEvents& events) {
 
 }  // namespace
 
+std::string CleanTerminalType(std::string_view name) {
+  std::string clean;
+  for (char character : name) {
+    const bool kept = (character >= 'A' && character <= 'Z') ||
+                      (character >= 'a' && character <= 'z') ||
+                      (character >= '0' && character <= '9') || character == '-' ||
+                      character == '_' || character == '.' || character == '+';
+    if (kept && clean.size() < 40) clean += character;
+  }
+  return clean;
+}
+
 TelnetState NewTelnetState(bool answers) {
   TelnetState state{};
   state.answers = answers;
@@ -159,15 +198,26 @@ TelnetState NewTelnetState(bool answers) {
 
 std::string TelnetOpening(TelnetState& state) {
   std::string out;
-  for (uint8_t option : {Echo, SuppressGoAhead, Binary}) {
-    state.ours[option].asked = true;
-    Send(out, Will, option);
-  }
-  for (uint8_t option : {Binary, WindowSize, TerminalType}) {
-    state.theirs[option].asked = true;
-    Send(out, Do, option);
-  }
+  for (uint8_t option : {Echo, SuppressGoAhead, Binary})
+    TelnetAsk(state, TelnetSide::Ours, option, true, out);
+  for (uint8_t option : {Binary, WindowSize, TerminalType})
+    TelnetAsk(state, TelnetSide::Theirs, option, true, out);
   return out;
+}
+
+// RFC 1143's rules for asking.
+void TelnetAsk(TelnetState& state, TelnetSide side, uint8_t option, bool enable, std::string& out) {
+  TelnetOptionState& o = (side == TelnetSide::Theirs ? state.theirs : state.ours)[option];
+  const TelnetQ wanted = enable ? TelnetQ::WantYes : TelnetQ::WantNo;
+  const TelnetQ undoing = enable ? TelnetQ::WantNo : TelnetQ::WantYes;
+  if (o.q == (enable ? TelnetQ::No : TelnetQ::Yes)) {
+    o.q = wanted;
+    Send(out, RequestVerb(side, enable), option);
+  } else if (o.q == undoing) {
+    o.opposite = true;  // sent when the answer to the request in flight comes
+  } else if (o.q == wanted) {
+    o.opposite = false;  // a change back was queued: it is not wanted any more
+  }
 }
 
 void TelnetReceive(TelnetState& state, const uint8_t* bytes, size_t count, TelnetEvents& events) {
@@ -184,10 +234,9 @@ void TelnetReceive(TelnetState& state, const uint8_t* bytes, size_t count, Telne
         TakeCommand(state, byte, events);
         break;
       case TelnetMode::Option:
-        if (state.verb == Will || state.verb == Wont)
-          HandleTheirs(state, state.verb == Will, byte, events.reply);
-        else
-          HandleOurs(state, state.verb == Do, byte, events.reply);
+        Receive(state,
+                state.verb == Will || state.verb == Wont ? TelnetSide::Theirs : TelnetSide::Ours,
+                state.verb == Will || state.verb == Do, byte, events.reply);
         state.mode = TelnetMode::Data;
         break;
       case TelnetMode::Sub:

@@ -9,8 +9,12 @@
 //
 // Options: the host offers ECHO, SUPPRESS-GO-AHEAD and BINARY, and asks the
 // caller for BINARY, NAWS (window size) and TERMINAL-TYPE. Every other option
-// is refused. A request is answered only when it changes an option's state,
-// so no two ends can loop on the same option.
+// is refused. Each side of each option keeps RFC 1143's state (NO, YES,
+// WANTNO, WANTYES, and for the two WANT states whether the opposite change is
+// queued behind the request in flight): a request is answered only when it
+// changes the state, a reply to our own request is never answered, and at
+// most one request per side and option is in flight. Two ends that both keep
+// these rules settle, however their requests cross.
 //
 // Output: TelnetEscape doubles every 255 of the program's bytes.
 #pragma once
@@ -43,11 +47,22 @@ inline constexpr uint8_t TypeSend = 1;
 // at most 40 characters; a window size 5 bytes.
 constexpr size_t TelnetSubnegotiationLimit = 64;
 
-// One side of one option.
-struct TelnetOptionState {
-  bool enabled;  // in effect
-  bool asked;    // we asked for a change and wait for the answer
+// Where one side of one option stands.
+enum class TelnetQ : uint8_t {
+  No,       // off
+  Yes,      // on
+  WantNo,   // on; we asked to turn it off and wait for the answer
+  WantYes,  // off; we asked to turn it on and wait for the answer
 };
+
+struct TelnetOptionState {
+  TelnetQ q;
+  bool opposite;  // in WantNo / WantYes: the opposite change is queued behind it
+};
+
+// Which side of an option: the one this end performs (WILL / WONT, asked for
+// with DO / DONT by the other end) or the one the other end performs.
+enum class TelnetSide : uint8_t { Ours, Theirs };
 
 enum class TelnetMode : uint8_t {
   Data,        // plain bytes
@@ -64,8 +79,8 @@ struct TelnetState {
   bool afterCr;                   // the last data byte was CR: a NUL or LF after it is dropped
   std::string sub;                // the subnegotiation so far, its option byte first
   bool subTooLong;                // it outgrew TelnetSubnegotiationLimit: dropped at its end
-  TelnetOptionState ours[256];    // options this end performs (WILL)
-  TelnetOptionState theirs[256];  // options the caller performs (DO)
+  TelnetOptionState ours[256];    // options this end performs
+  TelnetOptionState theirs[256];  // options the caller performs
   std::string terminalType;       // the caller's first answer to TERMINAL-TYPE
   bool typeSettled;               // a type arrived, or the caller refused the option
   uint16_t columns, rows;         // the last window size (0: not sent)
@@ -84,8 +99,18 @@ struct TelnetEvents {
 TelnetState NewTelnetState(bool answers);
 std::string TelnetOpening(TelnetState& state);
 
+// Asks the other end to turn `option` on `side` on or off, appending the
+// request to `out` when one is due now. A request while the opposite one is
+// in flight is queued and sent when its answer comes; asking for what is
+// already so, or already asked, changes nothing.
+void TelnetAsk(TelnetState& state, TelnetSide side, uint8_t option, bool enable, std::string& out);
+
 // Feeds `count` bytes from the caller, appending to `events`.
 void TelnetReceive(TelnetState& state, const uint8_t* bytes, size_t count, TelnetEvents& events);
+
+// A terminal type as named by a caller (in TERMINAL-TYPE, or in $TERM over
+// SSH), kept to the characters terminal names are made of, at most 40.
+std::string CleanTerminalType(std::string_view name);
 
 // Appends `data` to `out` with every byte 255 doubled.
 void TelnetEscape(std::string_view data, std::string& out);

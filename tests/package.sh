@@ -29,6 +29,12 @@ fail() {
 "$work/prefix/sbin/zymapp-telnet" --help >/dev/null || fail "the installed zymapp-telnet does not run"
 grep -qx "ExecStart=$work/prefix/sbin/zymapp-telnet" "$work/prefix/lib/systemd/system/zymapp-telnet@.service" ||
   fail "the installed zymapp-telnet@.service does not start $work/prefix/sbin/zymapp-telnet"
+# The SSH account's session, and the Match block forcing it, where the install put them.
+grep -qx "exec $work/prefix/sbin/zymapp-telnet --ssh --spool /var/lib/zymapp-ssh/spool" \
+  "$work/prefix/libexec/zymapp/zymapp-ssh-session" &&
+  grep -qx "	ForceCommand $work/prefix/libexec/zymapp/zymapp-ssh-session" \
+    "$work/prefix/share/zymapp/ssh/zymapp.conf" ||
+  fail "the installed SSH session script or Match block names other places"
 # zymapp-spool, its mail service naming it, its configuration under the prefix.
 "$work/prefix/sbin/zymapp-spool" --spool "$work/no-spool" mail --to pr@group.example >/dev/null ||
   fail "the installed zymapp-spool does not run"

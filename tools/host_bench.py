@@ -28,11 +28,16 @@ Needs Debian's python3-pyte, and whatever the transport's server needs.
 """
 
 import argparse
+import fcntl
 import os
+import pty
 import socket
 import statistics
+import struct
+import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 import shutil
@@ -42,6 +47,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "host"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 import host_e2e as e2e  # noqa: E402
+import ssh_e2e  # noqa: E402
 import https_test as https  # noqa: E402
 import zymapp_web as web  # noqa: E402
 from zymapp_e2e import FORM_NAMES, RunFailed, expect  # noqa: E402
@@ -140,6 +146,61 @@ class TelnetServer:
         self.server.stop()
 
 
+class SshLine:
+    """An SSH caller's connection: Debian's ssh on a pseudo-terminal of
+    80 x 25 whose other side the caller reads; shut down, ssh is ended."""
+
+    def __init__(self, board):
+        self.master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.ssh = subprocess.Popen(board.client("ssh", "-tt", board.target()), stdin=slave,
+                                    stdout=slave, stderr=slave, start_new_session=True,
+                                    env=dict(os.environ, TERM="xterm"))
+        os.close(slave)
+
+    def shutdown(self, how):
+        self.ssh.terminate()
+        self.ssh.wait()
+
+    def close(self):
+        os.close(self.master)
+
+
+class SshServer:
+    """SSH callers: Debian's sshd in the foreground on a loopback port with
+    the shipped Match block and an account made by the shipped script, as
+    the end-to-end runs have it (root only); each caller Debian's ssh. Its
+    CPU is what sshd reaped: sshd's own work for each session (the
+    encryption) with the host's and the program's."""
+
+    def __init__(self, place, options):
+        expect(os.geteuid() == 0, "the ssh transport logs callers in as another user: run as root")
+        options.source = os.path.join(HERE, "..")
+        self.board = ssh_e2e.Board(place, options)
+        try:
+            self.board.start()
+        except BaseException:
+            self.board.close()
+            raise
+
+    def connect(self, watch):
+        line = SshLine(self.board)
+        caller = TimedCaller(line.master, line.master, watch, telnet=False)
+        caller.socket = line
+        return caller
+
+    def hosts(self):
+        return self.board.hosts()
+
+    def reaped_cpu(self):
+        pid = self.board.sshd.pid
+        e2e.wait_for("sshd's sessions to end", lambda: not children(pid))
+        return (int(process_field(pid, 16)) + int(process_field(pid, 17))) / CLOCK_TICKS
+
+    def stop(self):
+        self.board.close()
+
+
 class HttpsServer:
     """HTTPS visitors: the page's deployment, websocketd through
     web/zymapp-websocketd behind nginx with web/zymapp.nginx and a
@@ -183,6 +244,7 @@ class HttpsServer:
 
 TRANSPORTS = {
     "telnet": ("telnet callers through systemd-socket-activate", TelnetServer),
+    "ssh": ("SSH callers through Debian's sshd", SshServer),
     "https": ("web visitors through nginx's TLS and websocketd", HttpsServer),
 }
 

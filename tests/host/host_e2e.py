@@ -22,8 +22,10 @@ import hashlib
 import os
 import pty
 import re
+import resource
 import shlex
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -142,12 +144,14 @@ class Caller:
     """A telnet caller on a socket (or any pair of descriptors) with a pyte
     screen of `columns` x `rows`. It answers the host's requests as a
     terminal program does, naming `terminal_type` (None: it refuses the
-    option) and its size."""
+    option) and its size. Without `telnet`, a caller at a terminal: every
+    byte is data both ways."""
 
     def __init__(self, read_fd, write_fd, terminal_type="XTERM", utf8=True, columns=80, rows=25,
-                 negotiate=True):
+                 negotiate=True, telnet=True):
         self.read_fd, self.write_fd = read_fd, write_fd
         self.terminal_type, self.utf8, self.negotiate = terminal_type, utf8, negotiate
+        self.telnet = telnet
         self.size = (columns, rows)
         self.screen = pyte.Screen(80, 25)
         self.stream = pyte.Stream(self.screen)
@@ -184,7 +188,9 @@ class Caller:
     def take(self, chunk):
         data = bytearray()
         for byte in chunk:
-            if self.state == "data":
+            if not self.telnet:
+                data.append(byte)
+            elif self.state == "data":
                 if byte == IAC:
                     self.state = "iac"
                 else:
@@ -254,7 +260,7 @@ class Caller:
 
     def type(self, text):
         data = text.encode("utf-8") if self.utf8 else text.encode("cp437")
-        self.send_raw(data.replace(b"\xff", b"\xff\xff"))
+        self.send_raw(data.replace(b"\xff", b"\xff\xff") if self.telnet else data)
 
     def keys(self, *names):
         for name in names:
@@ -638,21 +644,35 @@ def write_door_file(place, **fields):
     return path
 
 
-def door_session(place, options, caller, process, node, encoding):
-    """The caller fills in the artist form through the door, with a telnet
-    command from the board's side in between, and leaves."""
+def door_session(place, options, caller, process, node, encoding, log=lambda errors: errors):
+    """The caller fills in the artist form through the door and leaves. On a
+    telnet socket a telnet command from the board's side in between is taken
+    out; on a terminal there is no telnet: 255 is the hidden screen's key,
+    and 255 250 (a subnegotiation's start in telnet) two keys like any
+    others. `log` gives the log text from what came on standard error (None:
+    the log is not read)."""
     expect(not caller.commands, "the door negotiated: %r" % caller.commands)
     local.wait_for_menu(caller)
-    caller.send_raw(bytes([IAC, DO, ECHO, IAC, 241]))  # taken out, never typed
+    if caller.telnet:
+        caller.send_raw(bytes([IAC, DO, ECHO, IAC, 241]))  # taken out, never typed
+    else:
+        caller.send_raw(bytes([IAC]))
+        caller.wait_in_row(25, "SEASoNS iN THE ABySS!")
+        caller.send_raw(bytes([IAC, SB]))  # 255 leaves the hidden screen, 250 is at the menu
+        local.wait_for_menu(caller)
     local.choose_form(caller, 3)
     name, data = fill(caller, 3, CP437_ANSWERS)
+    expect(b"\xff" in data, "the answers lost their 255s")
+    if not caller.telnet:
+        expect(b"\xff\xff" not in caller.wire, "255 doubled on a terminal")
     leave(caller)
     caller.wait_closed()
     _, errors = process.communicate(timeout=WAIT_SECONDS)
     expect(process.returncode == 0, "the door ended with %r: %r" % (process.returncode, errors))
-    line = errors.decode().strip().splitlines()[-1]
-    expect_log(line, mode="door", node=str(node), encoding=encoding, delivered="1",
-               end="program ended (exit 0)")
+    if log is not None:
+        line = log(errors).decode().strip().splitlines()[-1]
+        expect_log(line, mode="door", node=str(node), encoding=encoding, delivered="1",
+                   end="program ended (exit 0)")
     files = place.delivered()
     expect(list(files.values()) == [data], "delivered %r" % files)
     expect(re.fullmatch(r"\d{8}T\d{6}Z\.s\d+-n%d\.1\.ARTIST\.APP" % node, next(iter(files))),
@@ -675,21 +695,117 @@ def run_door_socket(place, options):
         board.close()
 
 
+class PrivateSyslog:
+    """A /dev/log of the run's own, for a program started through wrap():
+    a private mount namespace puts a directory of the run's over /dev, with
+    a pseudo-terminal file system of its own (anyone may open its ptmx), the
+    common devices bound in from the real /dev, and a datagram socket as its
+    log. Needs root (it mounts)."""
+
+    DEVICES = ("null", "zero", "full", "random", "urandom", "tty")
+
+    def __init__(self, root):
+        self.dev = os.path.join(root, "dev")
+        os.mkdir(self.dev)
+        os.mkdir(os.path.join(self.dev, "pts"))
+        for name in self.DEVICES:
+            open(os.path.join(self.dev, name), "w").close()
+        os.symlink("pts/ptmx", os.path.join(self.dev, "ptmx"))
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+        self.socket.bind(os.path.join(self.dev, "log"))
+        # Read as it comes: a sender waits while a datagram socket's queue is full.
+        self.messages, self.lock = b"", threading.Lock()
+        threading.Thread(target=self.receive, daemon=True).start()
+
+    def receive(self):
+        while True:
+            message = self.socket.recv(65536)
+            with self.lock:
+                self.messages += message.rstrip(b"\n") + b"\n"
+
+    def wrap(self, command):
+        script = ('mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$0/pts" && '
+                  'for name in %s; do '
+                  'mount --bind "/dev/$name" "$0/$name" || exit 1; done && '
+                  'mount --rbind "$0" /dev && exec "$@"') % " ".join(self.DEVICES)
+        return ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, self.dev,
+                *command]
+
+    def received(self):
+        """Every message so far, one a line."""
+        with self.lock:
+            return self.messages
+
+
 def run_door_stdio(place, options):
     """Comm type 0: the caller on standard input and output, a terminal of
-    the board's at 80 x 24 (a board's common default): served at 80 x 25."""
+    the board's at 80 x 24 (a board's common default): served at 80 x 25,
+    with no telnet, the terminal's modes as they were afterwards, and the
+    log line never on that terminal: with standard error a pipe it goes
+    there; with standard error the caller's terminal too, as boards start
+    doors, it goes to the --log file, and without one to syslog (as root, a
+    private /dev/log that the run reads; otherwise only checked to stay off
+    the caller's screen)."""
+    log_file = os.path.join(place.root, "door.log")
+    syslog = PrivateSyslog(place.root) if os.geteuid() == 0 else None
+
+    def from_file(errors):
+        with open(log_file, "rb") as f:
+            return f.read()
+
+    def from_syslog(errors):
+        wait_for("the log line in syslog", lambda: b"session=" in syslog.received())
+        text = syslog.received()
+        expect(re.match(rb"<30>.* zymapp-telnet\[\d+\]: session=", text),
+               "syslog got %r, not a daemon.info line" % text)
+        return text
+    cases = [(False, [], lambda errors: errors),
+             (True, ["--log", log_file], from_file),
+             (True, [], from_syslog if syslog else None)]
+    for stderr_on_terminal, extra, log in cases:
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+        modes = termios.tcgetattr(slave)
+        path = write_door_file(place, comm=0, handle=0, node=3)
+        command = [options.host, "--door", path, *host_arguments(place, options, extra)]
+        process = subprocess.Popen(
+            syslog.wrap(command) if log is from_syslog else command,
+            stdin=slave, stdout=slave, stderr=slave if stderr_on_terminal else subprocess.PIPE,
+            start_new_session=True)
+        os.close(slave)
+        caller = Caller(master, master, utf8=False, negotiate=False, telnet=False)
+        try:
+            door_session(place, options, caller, process, 3, "cp437", log)
+            expect(b"session=" not in caller.wire, "the log line reached the caller")
+            # A pseudo-terminal's master reads the modes of its other side.
+            expect(termios.tcgetattr(master) == modes, "the board's terminal modes were not restored")
+        finally:
+            os.close(master)
+        for name in os.listdir(os.path.join(place.spool, "new")):
+            os.remove(os.path.join(place.spool, "new", name))
+
+    # A host that dies of a fatal signal puts the terminal's modes back first.
     master, slave = pty.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
-    path = write_door_file(place, comm=0, handle=0, node=3)
-    process = subprocess.Popen([options.host, "--door", path, *host_arguments(place, options, [])],
-                               stdin=slave, stdout=slave, stderr=subprocess.PIPE,
-                               start_new_session=True)
+    modes = termios.tcgetattr(slave)
+    process = subprocess.Popen(
+        [options.host, "--door", write_door_file(place, comm=0, handle=0, node=3),
+         *host_arguments(place, options, [])],
+        stdin=slave, stdout=slave, stderr=subprocess.DEVNULL, start_new_session=True,
+        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
     os.close(slave)
-    caller = Caller(master, master, utf8=False, negotiate=False)
+    caller = Caller(master, master, utf8=False, negotiate=False, telnet=False)
     try:
-        door_session(place, options, caller, process, 3, "cp437")
+        local.wait_for_menu(caller)
+        expect(termios.tcgetattr(master) != modes, "the terminal is not in raw mode")
+        process.send_signal(signal.SIGQUIT)
+        expect(process.wait(WAIT_SECONDS) == -signal.SIGQUIT, "the host lived on")
+        expect(termios.tcgetattr(master) == modes, "the modes were not put back")
     finally:
         os.close(master)
+    # Its program goes with its terminal; only the working directory is left.
+    wait_for("the program to end", lambda: programs_in(place.work) == [])
+    for name in os.listdir(place.work):
+        shutil.rmtree(os.path.join(place.work, name))
 
 
 def run_door_refused(place, options):

@@ -54,6 +54,12 @@ TEST(HostOptions, CommandLine) {
   EXPECT_EQ(options.cpuSeconds, 9);
   EXPECT_EQ(options.memoryMb, 0);
   EXPECT_EQ(options.program, "/p/zymapp");
+  EXPECT_EQ(options.logFile, "");
+
+  HostOptions ssh;
+  ASSERT_TRUE(Parse({"--ssh", "--log", "/var/log/z.log", "--spool", "/s"}, ssh, error)) << error;
+  EXPECT_EQ(ssh.mode, HostMode::Ssh);
+  EXPECT_EQ(ssh.logFile, "/var/log/z.log");
   ASSERT_TRUE(Parse({"--web", "--spool", "/s", "--trusted-proxy", "0:0::1"}, options, error))
       << error;
   EXPECT_EQ(options.trustedProxy, "::1");
@@ -67,6 +73,7 @@ TEST(HostOptions, CommandLine) {
       {{"--spool", "/s", "--stall", "0"}, "bad value for --stall: 0"},
       {{"--spool", "/s", "--encoding", "latin1"}, "bad value for --encoding: latin1"},
       {{"--spool"}, "--spool needs a value"},
+      {{"--spool", "/s", "--log"}, "--log needs a value"},
       {{"--spool", "/s", "--trusted-proxy", "localhost"},
        "bad value for --trusted-proxy: localhost"},
       {{"--spool", "/s", "--trusted-proxy", "127.0.0.1:80"},
@@ -79,6 +86,8 @@ TEST(HostOptions, CommandLine) {
       {{"--web", "--door", "/bbs/DOOR32.SYS"}, "--web and --door exclude each other"},
       {{"--door", "/bbs/DOOR32.SYS", "--spool", "/s", "--web"},
        "--door and --web exclude each other"},
+      {{"--ssh", "--web"}, "--ssh and --web exclude each other"},
+      {{"--door", "/bbs/DOOR32.SYS", "--ssh"}, "--door and --ssh exclude each other"},
   };
   for (const auto& c : refused) {
     HostOptions fresh;

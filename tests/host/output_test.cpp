@@ -7,6 +7,7 @@
 
 #include "host/file_transfer.h"
 #include "host/output_boundary.h"
+#include "tests/fuzz/boundary_judge.h"
 
 namespace {
 
@@ -42,8 +43,54 @@ TEST(OutputBoundary, OnlyBetweenWholeSequencesAndCharacters) {
       {"UTF-8 characters whole", "\xe2\x96\x84\xc3\xbc!", true, {3, 5, 6}},
       {"a character cut short", "\xe2\x96z", true, {3}},
       {"code page 437: every byte a character", "\xe2\x96\x84\xff", false, {1, 2, 3, 4}},
+      {"ESC inside an OSC ends it and begins a sequence",
+       "\x1b]0;t\x1b(\x07"
+       "B.",
+       true,
+       {9, 10}},
+      {"DCS ends at ST, not BEL", "\x1bPq#\x07x\x1b\\z", true, {8, 9}},
+      {"APC ended by CAN",
+       "\x1b_a\x07"
+       "b\x18"
+       "c",
+       true,
+       {6, 7}},
+      {"SOS and PM end at ST", "\x1bXa\x07\x1b\\\x1b^b\x07\x1b\\", true, {6, 12}},
+      {"UTF-8 inside an OSC", "\x1b]0;\xc3\xa9\x07", true, {7}},
+      {"C1 controls in UTF-8: CSI, OSC, DCS and ST",
+       "\xc2\x9b"
+       "31mx\xc2\x9d"
+       "0;t\x07\xc2\x90q\xc2\x9cy",
+       true,
+       {5, 6, 12, 17, 18}},
+      {"code page 437: 0x9B is a glyph, not CSI",
+       "\x9b"
+       "1m",
+       false,
+       {1, 2, 3}},
   };
   for (const auto& c : cases) EXPECT_EQ(Boundaries(c.bytes, c.utf8), c.boundaries) << c.name;
+}
+
+// Inputs on which the scanner once disagreed with the model of a terminal's
+// parser (the output-boundary fuzz target's finds).
+TEST(OutputBoundary, AgreesWithTheTerminalModel) {
+  const std::string inputs[] = {
+      "\x18\xc2\x9e",      // C1 PM in UTF-8 is not a character
+      "\x10\x1b\xc2\x8a",  // a C1 control after ESC ends the escape
+      "\x1b\xc2\x9b"
+      "1m",  // C1 CSI after ESC
+      "\x1b]0;t\x1b(\x07"
+      "B",  // ESC inside an OSC
+      "\x1bPq\x07"
+      "x\x1b\\",  // BEL inside a DCS
+  };
+  for (const std::string& input : inputs)
+    for (bool utf8 : {true, false})
+      EXPECT_EQ(
+          JudgeOutputBoundaries(reinterpret_cast<const uint8_t*>(input.data()), input.size(), utf8),
+          "")
+          << testing::PrintToString(input) << (utf8 ? " in UTF-8" : " in code page 437");
 }
 
 TEST(FileTransfer, Base64OfTheStandardVectors) {

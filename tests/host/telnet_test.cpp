@@ -150,6 +150,146 @@ TEST(Telnet, OpeningOffersAndAsks) {
                                      Iac, Do, Binary, Iac, Do, WindowSize, Iac, Do, TerminalType}));
 }
 
+// Two negotiating ends joined back to back, each request a step of the case,
+// the bytes in flight delivered in crossing rounds: both ends send what they
+// have before either reads.
+struct Peer {
+  TelnetState state = NewTelnetState(true);
+  std::string outbox;
+};
+
+struct Ask {
+  int end;  // 0 or 1
+  TelnetSide side;
+  uint8_t option;
+  bool enable;
+  int round = 0;  // made before this crossing round
+};
+
+// Makes the asks and delivers crossing rounds until nothing is in flight;
+// false when that does not happen within `rounds`. Counts the negotiation
+// commands sent.
+bool Settle(Peer (&peers)[2], const std::vector<Ask>& asks, int rounds, int& commands) {
+  for (int round = 0; round < rounds; ++round) {
+    bool asksLeft = false;
+    for (const Ask& ask : asks) {
+      if (ask.round == round)
+        TelnetAsk(peers[ask.end].state, ask.side, ask.option, ask.enable, peers[ask.end].outbox);
+      asksLeft |= ask.round > round;
+    }
+    if (peers[0].outbox.empty() && peers[1].outbox.empty() && !asksLeft) return true;
+    const std::string inFlight[2] = {peers[0].outbox, peers[1].outbox};
+    for (int end : {0, 1}) {
+      peers[end].outbox.clear();
+      for (size_t at = 0; at + 1 < inFlight[end].size(); ++at)
+        commands += static_cast<uint8_t>(inFlight[end][at]) == Iac &&
+                    static_cast<uint8_t>(inFlight[end][at + 1]) >= Will;
+    }
+    for (int end : {0, 1}) {
+      TelnetEvents events{};
+      const std::string& in = inFlight[1 - end];
+      TelnetReceive(peers[end].state, reinterpret_cast<const uint8_t*>(in.data()), in.size(),
+                    events);
+      EXPECT_EQ(events.data, "");
+      peers[end].outbox += events.reply;
+    }
+  }
+  return false;
+}
+
+TEST(Telnet, CrossedRequestsSettleAndAgree) {
+  const TelnetSide Ours = TelnetSide::Ours, Theirs = TelnetSide::Theirs;
+  const struct {
+    const char* name;
+    std::vector<Ask> asks;  // after both openings have settled
+    uint8_t option;
+    TelnetQ firstOurs, firstTheirs;  // end 0's two sides of `option` at the end
+    int commands;                    // negotiation commands the asks cost
+  } cases[] = {
+      {"nothing asked", {}, Binary, TelnetQ::Yes, TelnetQ::Yes, 0},
+      {"the same off asked by both ends at once",
+       {{0, Theirs, Binary, false}, {1, Ours, Binary, false}},
+       Binary,
+       TelnetQ::Yes,
+       TelnetQ::No,
+       2},
+      {"off and at once on again, by both ends crossing",
+       {{0, Theirs, Binary, false},
+        {0, Theirs, Binary, true},
+        {1, Ours, Binary, false},
+        {1, Ours, Binary, true}},
+       Binary,
+       TelnetQ::Yes,
+       TelnetQ::Yes,
+       4},
+      {"off and on again, and the same from the other end a round later",
+       {{0, Theirs, Binary, false},
+        {0, Theirs, Binary, true},
+        {1, Ours, Binary, false, 1},
+        {1, Ours, Binary, true, 1}},
+       Binary,
+       TelnetQ::Yes,
+       TelnetQ::Yes,
+       4},
+      {"both sides off and on again from both ends",
+       {{0, Theirs, Binary, false},
+        {0, Theirs, Binary, true},
+        {0, Ours, Binary, false},
+        {0, Ours, Binary, true},
+        {1, Theirs, Binary, false},
+        {1, Theirs, Binary, true},
+        {1, Ours, Binary, false},
+        {1, Ours, Binary, true}},
+       Binary,
+       TelnetQ::Yes,
+       TelnetQ::Yes,
+       8},
+      {"off, on and off again: one request, the queue emptied and refilled",
+       {{0, Theirs, Binary, false}, {0, Theirs, Binary, true}, {0, Theirs, Binary, false}},
+       Binary,
+       TelnetQ::Yes,
+       TelnetQ::No,
+       2},
+      {"off asked by one end, on again by the other before it hears",
+       {{0, Ours, SuppressGoAhead, false},
+        {1, Theirs, SuppressGoAhead, false},
+        {1, Theirs, SuppressGoAhead, true}},
+       SuppressGoAhead,
+       TelnetQ::Yes,
+       TelnetQ::Yes,
+       4},
+      {"on asked again of an end that refuses it",
+       {{0, Theirs, TerminalType, true}, {1, Theirs, TerminalType, true}},
+       TerminalType,
+       TelnetQ::No,
+       TelnetQ::No,
+       4},
+      {"an option nobody knows, asked on and off by both",
+       {{0, Ours, 99, true}, {0, Ours, 99, false}, {1, Theirs, 99, true}},
+       99,
+       TelnetQ::No,
+       TelnetQ::No,
+       4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Peer peers[2];
+    int commands = 0;
+    for (Peer& peer : peers) peer.outbox = TelnetOpening(peer.state);
+    ASSERT_TRUE(Settle(peers, {}, 8, commands));
+    commands = 0;
+    ASSERT_TRUE(Settle(peers, c.asks, 8, commands));
+    EXPECT_EQ(commands, c.commands);
+    const TelnetOptionState& a = peers[0].state.ours[c.option];
+    const TelnetOptionState& b = peers[0].state.theirs[c.option];
+    EXPECT_EQ(a.q, c.firstOurs);
+    EXPECT_EQ(b.q, c.firstTheirs);
+    EXPECT_EQ(peers[1].state.theirs[c.option].q, a.q);
+    EXPECT_EQ(peers[1].state.ours[c.option].q, b.q);
+    EXPECT_FALSE(a.opposite || b.opposite);
+  }
+}
+
 TEST(Telnet, HugeSubnegotiationIsDroppedInBoundedMemory) {
   std::string input = B({'a', Iac, Sb, TerminalType, TypeIs});
   input += std::string(64 * 1024, 'A');
