@@ -1,5 +1,6 @@
-// The caller's connection: TCP sends each write at once, and nothing else is
-// touched. On real sockets of each kind the host is handed.
+// The caller's connection: TCP sends each write at once from a bounded
+// buffer, and nothing else is touched. On real sockets of each kind the host
+// is handed.
 #include "host/connection.h"
 
 #include <arpa/inet.h>
@@ -13,11 +14,13 @@
 
 namespace {
 
-int NoDelay(int fd) {
+int Option(int fd, int level, int name) {
   int value = -1;
   socklen_t length = sizeof value;
-  return getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length) == 0 ? value : -1;
+  return getsockopt(fd, level, name, &value, &length) == 0 ? value : -1;
 }
+
+int NoDelay(int fd) { return Option(fd, IPPROTO_TCP, TCP_NODELAY); }
 
 // An accepted TCP connection on the loopback address of `family`, as inetd
 // or systemd hands it over; -1 where the family is not available.
@@ -58,6 +61,7 @@ TEST(Connection, TcpSendsEachWriteAtOnce) {
     EXPECT_EQ(NoDelay(accepted), 0) << "a fresh connection already has TCP_NODELAY";
     EXPECT_TRUE(PrepareConnection(accepted)) << family;
     EXPECT_NE(NoDelay(accepted), 0) << family;
+    EXPECT_EQ(Option(accepted, SOL_SOCKET, SO_SNDBUF), ConnectionSendBuffer) << family;
     close(accepted);
     close(client);
   }
@@ -66,9 +70,11 @@ TEST(Connection, TcpSendsEachWriteAtOnce) {
 TEST(Connection, OthersLeftAlone) {
   int local[2], pipes[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, local), 0);
+  const int localBuffer = Option(local[0], SOL_SOCKET, SO_SNDBUF);
   ASSERT_EQ(pipe(pipes), 0);
   const int udp = socket(AF_INET, SOCK_DGRAM, 0);
   for (const int fd : {local[0], pipes[1], udp, -1}) EXPECT_FALSE(PrepareConnection(fd)) << fd;
+  EXPECT_EQ(Option(local[0], SOL_SOCKET, SO_SNDBUF), localBuffer);
   for (const int fd : {local[0], local[1], pipes[0], pipes[1], udp}) close(fd);
 }
 

@@ -1122,6 +1122,7 @@ class WebServer:
         self.host_log = os.path.join(place.root, "host.log") if host_log else None
         command = [options.host, "--web", *host_arguments(place, options, extra)]
         if host_log:
+            open(self.host_log, "wb").close()  # a log of this server's own
             command = ["/bin/sh", "-c", 'exec "$0" "$@" 2>>' + shlex.quote(self.host_log)] + command
         with open(self.log, "wb") as log:
             self.process = subprocess.Popen(
@@ -1181,46 +1182,48 @@ class Flood:
     closes or stop() is called."""
 
     def __init__(self, caller):
-        self.caller, self.stopped, self.last = caller, threading.Event(), time.monotonic()
+        self.caller, self.stopped = caller, threading.Event()
         threading.Thread(target=self.run, daemon=True).start()
 
     def run(self):
         try:
             while not self.stopped.is_set():
                 os.write(self.caller.write_fd, KEYS["Down"] + KEYS["Up"])
-                self.last = time.monotonic()
         except OSError:
             pass
 
     def stop(self):
         self.stopped.set()
 
-    def wait_blocked(self):
-        """Until the keys have stopped going: nothing on the way takes more."""
-        wait_for("the keys to stop going", lambda: time.monotonic() - self.last > 0.5)
 
 
 def run_stalled_reader(place, options):
     """A caller who stops reading and floods keys, with --stall 2: once
     nothing sent has moved for 2 s the session ends, "caller stopped
-    reading". A telnet caller who reads again once the program has gone is
-    told why; one who never does, and a web visitor who closes the tab, do
-    not hold the session up: the last flush gives up within 5 s. (A web
-    visitor who reads again is not told: websocketd resets the connection as
-    soon as the host has gone.)"""
-    cases = [("telnet", True, False), ("web", False, True), ("telnet", False, False)]
-    for transport, resumes, closes in cases:
-        what = "%s, %s" % (transport, "reads again" if resumes else
-                           "closes the tab" if closes else "never reads again")
+    reading", over telnet and behind websocketd. A telnet caller who reads
+    again once the program has gone is told why; one who never does does not
+    hold the session up: the last flush gives up within 5 s. A web visitor
+    who closes the tab ends the session as soon as websocketd sees it go (a
+    hang-up), or else by the stall limit. (A web visitor who reads again is
+    not told: websocketd resets the connection as soon as the host has
+    gone.)"""
+    stalled, hung_up = "caller stopped reading", "caller hung up"
+    cases = [("telnet", "reads again", {stalled}), ("web", "never reads again", {stalled}),
+             ("web", "closes the tab", {stalled, hung_up}),
+             ("telnet", "never reads again", {stalled})]
+    for transport, then, ends in cases:
+        what = transport + ", " + then
+        # A receive buffer this small fills soon, and one that reads again
+        # still opens its window (by more than a segment: a smaller one
+        # waits for the sender's probes, which back off to seconds).
+        buffer = 128 * 1024
         if transport == "telnet":
             server = Server(place, options, "--stall", "2")
-            # A receive buffer that small keeps the host's from growing to
-            # megabytes, and a caller who reads again still opens its window.
-            caller = connect(server, receive_buffer=256 * 1024)
+            caller = connect(server, receive_buffer=buffer)
             tab = None
         else:
             server = WebServer(place, options, "--stall", "2", host_log=True)
-            connection = small_buffer_socket(4096)
+            connection = small_buffer_socket(buffer)
             connection.connect(("127.0.0.1", server.port))
             tab = WebSocket(server.port, connection=connection)
             caller = Caller(tab.page.fileno(), tab.page.fileno())
@@ -1230,17 +1233,14 @@ def run_stalled_reader(place, options):
             caller.reading.clear()
             typing = Flood(caller)
             stopped = time.monotonic()
-            if closes:
-                typing.wait_blocked()
-                try:
-                    tab.sock.shutdown(socket.SHUT_RDWR)
-                except OSError:  # the session has ended already
-                    pass
+            if then == "closes the tab":
+                time.sleep(1)
+                tab.sock.shutdown(socket.SHUT_RDWR)
                 tab.sock.close()
             # The program goes when the session ends; the last words follow.
             wait_for(what + ": the program to go", lambda: not os.path.exists("/proc/%d" % program))
             ended = time.monotonic() - stopped
-            if resumes:  # and stops typing, as someone back at the screen
+            if then == "reads again":  # and stops typing, as someone back at the screen
                 typing.stop()
                 caller.keep_screen = False  # megabytes of highlight moves: only the bytes count
                 caller.reading.set()
@@ -1249,11 +1249,12 @@ def run_stalled_reader(place, options):
         finally:
             caller.reading.set()
             server.stop()
-        expect_log(line, end="caller stopped reading", delivered="0")
-        expect(2 <= ended and gone < ended + 8,
-               "%s: the session ended after %.1f s, the host after %.1f s" % (what, ended, gone))
+        end = log_field(line, "end")
+        expect(end in ends and log_field(line, "delivered") == "0", "%s: %s" % (what, line))
+        expect((end != stalled or 2 <= ended) and gone < ended + 8,
+               "%s: %s after %.1f s, the host gone after %.1f s" % (what, end, ended, gone))
         told = b"Nothing sent to you has been read for 2 seconds: this session ends."
-        if resumes:
+        if then == "reads again":
             caller.wait_closed()
             expect(told in caller.raw, "%s: not told, %d bytes came, the last %r: %s" % (
                 what, len(caller.raw), caller.raw[-100:], line))

@@ -86,6 +86,8 @@ TEST(HostOptions, CommandLine) {
       {{"--web", "--door", "/bbs/DOOR32.SYS"}, "--web and --door exclude each other"},
       {{"--door", "/bbs/DOOR32.SYS", "--spool", "/s", "--web"},
        "--door and --web exclude each other"},
+      {{"--ssh", "--web"}, "--ssh and --web exclude each other"},
+      {{"--door", "/bbs/DOOR32.SYS", "--ssh"}, "--door and --ssh exclude each other"},
   };
   for (const auto& c : refused) {
     HostOptions fresh;
