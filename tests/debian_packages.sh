@@ -162,8 +162,8 @@ if dpkg-query -W -f='${Status}\n' zymapp zymapp-telnet zymapp-web 2>/dev/null | 
   [ $status -eq 0 ] && exit 77
   exit $status
 fi
-# The package makes the SSH callers' account zymapp: one of the machine's
-# own by that name is left alone.
+# The test plays a sysop who makes the SSH callers' account zymapp: one of
+# the machine's own by that name is left alone.
 if getent passwd zymapp >/dev/null || [ -e /var/lib/zymapp-ssh ]; then
   echo "this machine has an account zymapp or /var/lib/zymapp-ssh already: it is left alone, and the packages not installed"
   [ $status -eq 0 ] && exit 77
@@ -194,8 +194,11 @@ echo "$page" | head -n 1 | grep -q "zymapp Games Manual" || fail "zymapp(6)'s he
 /usr/sbin/zymapp-spool --spool "$work/no-spool" mail --to pr@group.example >/dev/null ||
   fail "the installed zymapp-spool does not run"
 
-# The SSH callers' account: no password, the host its only shell (one su
-# cannot be told to replace), a home it cannot write, a spool of its own.
+# Installing made no account; the sysop's script makes it: no password,
+# the host its only shell (one su cannot be told to replace), a home it
+# cannot write, a spool of its own.
+if getent passwd zymapp >/dev/null; then fail "installing made the account zymapp"; fi
+/usr/libexec/zymapp/zymapp-ssh-account || fail "the installed zymapp-ssh-account failed"
 session=/usr/libexec/zymapp/zymapp-ssh-session
 [ "$(getent passwd zymapp | cut -d: -f6,7)" = "/var/lib/zymapp-ssh:$session" ] ||
   fail "the account zymapp: $(getent passwd zymapp)"
