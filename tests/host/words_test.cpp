@@ -41,8 +41,12 @@ TEST(WrapWords, NoLineLongerThanTheWidth) {
       EXPECT_NE(wrapped[start], ' ') << wrapped;
     }
     if (width >= 9) {  // the longest word fits: the words come out as they went in
-      std::string joined = wrapped;
-      for (size_t at; (at = joined.find("\r\n")) != std::string::npos;) joined.replace(at, 2, " ");
+      std::string joined;
+      for (size_t at = 0; at < wrapped.size(); ++at) {
+        const bool lineEnd = wrapped.compare(at, 2, "\r\n") == 0;
+        joined += lineEnd ? ' ' : wrapped[at];
+        at += lineEnd;
+      }
       EXPECT_EQ(joined, text) << width;
     }
   }
