@@ -22,16 +22,6 @@ bool MakeDirectory(int at, const char* name, std::string& error) {
   return false;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
 // Whether `text` is `head`, optionally followed by `tail`, where each '#' in
 // the patterns stands for one or more decimal digits.
 bool Matches(std::string_view text, std::string_view head, std::string_view tail) {
@@ -86,6 +76,16 @@ bool ReadFileAt(int directory, const std::string& path, std::string& bytes, std:
 }
 
 }  // namespace
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
 
 bool IsApplicationFileName(std::string_view name) {
   return name == "DISTRO.APP" || name == "COURIER.APP" || name == "ARTIST.APP";

@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+// Writes all of `bytes` to `fd`, again after a signal; false when a write
+// fails or takes nothing (a pipe whose reader has gone, a full disk).
+bool WriteAll(int fd, std::string_view bytes);
+
 // The files the program writes: only these names are ever read and delivered.
 bool IsApplicationFileName(std::string_view name);
 

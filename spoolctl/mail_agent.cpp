@@ -11,22 +11,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "spool/spool.h"
+
 extern char** environ;
-
-namespace {
-
-// Writes all of `bytes`; false when the agent stopped reading.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
-}  // namespace
 
 bool HandToMailAgent(const std::string& sendmail, std::string_view message, std::string& error) {
   int input[2];
