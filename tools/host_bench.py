@@ -119,9 +119,25 @@ def memory_kb(pid):
     return values["Pss"], values["Rss"]
 
 
+def reaped_cpu_seconds(pid):
+    """The CPU time of the children that `pid` has reaped, in seconds."""
+    return (int(process_field(pid, 16)) + int(process_field(pid, 17))) / CLOCK_TICKS
+
+
 # ------------------------------------------------------------ transports
 
-class TelnetServer:
+class ServedByChildren:
+    """A transport whose server (`self.server`) runs each session's host as
+    a child of its own."""
+
+    def hosts(self):
+        return children(self.server.process.pid)
+
+    def reaped_cpu(self):
+        return reaped_cpu_seconds(self.server.process.pid)
+
+
+class TelnetServer(ServedByChildren):
     """Telnet callers: the host behind systemd-socket-activate --accept
     --inetd on a loopback port, as the shipped socket unit runs it; each
     caller a TCP socket speaking telnet."""
@@ -134,13 +150,6 @@ class TelnetServer:
         caller = TimedCaller(sock.fileno(), sock.fileno(), watch)
         caller.socket = sock
         return caller
-
-    def hosts(self):
-        return children(self.server.process.pid)
-
-    def reaped_cpu(self):
-        pid = self.server.process.pid
-        return (int(process_field(pid, 16)) + int(process_field(pid, 17))) / CLOCK_TICKS
 
     def stop(self):
         self.server.stop()
@@ -195,13 +204,13 @@ class SshServer:
     def reaped_cpu(self):
         pid = self.board.sshd.pid
         e2e.wait_for("sshd's sessions to end", lambda: not children(pid))
-        return (int(process_field(pid, 16)) + int(process_field(pid, 17))) / CLOCK_TICKS
+        return reaped_cpu_seconds(pid)
 
     def stop(self):
         self.board.close()
 
 
-class HttpsServer:
+class HttpsServer(ServedByChildren):
     """HTTPS visitors: the page's deployment, websocketd through
     web/zymapp-websocketd behind nginx with web/zymapp.nginx and a
     certificate made for the run; each caller a WebSocket over TLS from an
@@ -230,13 +239,6 @@ class HttpsServer:
         caller = TimedCaller(page.page.fileno(), page.page.fileno(), watch)
         caller.socket = page.sock
         return caller
-
-    def hosts(self):
-        return children(self.server.process.pid)
-
-    def reaped_cpu(self):
-        pid = self.server.process.pid
-        return (int(process_field(pid, 16)) + int(process_field(pid, 17))) / CLOCK_TICKS
 
     def stop(self):
         self.run.close()

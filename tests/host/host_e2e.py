@@ -104,7 +104,22 @@ def host_arguments(place, options, extra, find_program=False):
     return arguments + list(extra)
 
 
-class Server:
+class Serving:
+    """What the servers of these runs share: the process that serves, its
+    text and the session log lines in it (`sessions`, from each server)."""
+
+    def wait_sessions(self, count, seconds=WAIT_SECONDS):
+        wait_for("%d session log lines" % count, lambda: len(self.sessions()) >= count, seconds,
+                 lambda: self.text()[-2000:])
+        return self.sessions()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
+
+
+class Server(Serving):
     """zymapp-telnet behind systemd-socket-activate on 127.0.0.1."""
 
     def __init__(self, place, options, *extra, find_program=False):
@@ -128,16 +143,6 @@ class Server:
 
     def sessions(self):
         return [line for line in self.text().splitlines() if line.startswith("zymapp-telnet: session=")]
-
-    def wait_sessions(self, count, seconds=WAIT_SECONDS):
-        wait_for("%d session log lines" % count, lambda: len(self.sessions()) >= count, seconds,
-                 lambda: self.text()[-2000:])
-        return self.sessions()
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait()
 
 
 # ------------------------------------------------------------ a scripted caller
@@ -1110,7 +1115,7 @@ class WebSocket:
             self.send_frame(2, data)
 
 
-class WebServer:
+class WebServer(Serving):
     """websocketd --binary on a free loopback port, one zymapp-telnet --web
     for each WebSocket; websocketd logs each line of the host's standard
     error, or (host_log) the host's standard error goes to a file of its own:
@@ -1152,16 +1157,6 @@ class WebServer:
         return [text[match.start():].splitlines()[0]
                 for match in re.finditer("zymapp-telnet: session=", text)]
 
-    def wait_sessions(self, count, seconds=WAIT_SECONDS):
-        wait_for("%d session log lines" % count, lambda: len(self.sessions()) >= count, seconds,
-                 lambda: self.text()[-2000:])
-        return self.sessions()
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait()
-
 
 def run_web_websocketd(place, options):
     """--web behind websocketd --binary itself, a WebSocket client as the page."""
@@ -1194,7 +1189,6 @@ class Flood:
 
     def stop(self):
         self.stopped.set()
-
 
 
 def run_stalled_reader(place, options):
