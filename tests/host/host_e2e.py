@@ -699,14 +699,17 @@ def screen_cells(caller, rows):
 def run_slow_caller(place, options):
     """A caller at full speed and one on a slow line (a 2 KB receive buffer)
     go through the same session: the about screen, sat at for a while, the
-    courier form, the closing sequence. The slow caller is sent less (frames
-    left out), its screen at each prompt is the fast one's, and its delivered
-    file is the fast caller's byte for byte."""
+    courier form, the closing sequence. The slow caller's screen at each
+    prompt is the fast one's, and its delivered file is the fast caller's
+    byte for byte. (Which frames are left out is the headless runs' to show,
+    on the virtual clock: the bytes a caller is sent here also count the
+    shimmer of the prompts for as long as each caller takes, so they tell
+    nothing certain about frames on a loaded machine.)"""
     server = Server(place, options)
     # Rows whose colours keep moving at a prompt (its shimmer) and the
     # slogan, which the time of day picks, are compared by their characters.
     stops = {"about": ([23], []), "closing": ([23], [19])}
-    seen, sent = {}, {}
+    seen = {}
     for rate in (0, SLOW_LINE):
         caller = connect(server, terminal_type="ANSI", utf8=False, rate=rate)
         local.wait_for_menu(caller)
@@ -724,7 +727,6 @@ def run_slow_caller(place, options):
         seen[rate, "closing"] = caller.rows(), screen_cells(caller, list(range(1, 19)) + [20, 21])
         caller.keys("k")
         caller.wait_closed()
-        sent[rate] = len(caller.wire)
     for stop, (moving, chosen) in stops.items():
         (fast_rows, fast_cells), (slow_rows, slow_cells) = seen[0, stop], seen[SLOW_LINE, stop]
         differ = [(y, x, f, w) for y, (fr, sr) in enumerate(zip(fast_cells, slow_cells), 1)
@@ -734,8 +736,6 @@ def run_slow_caller(place, options):
         expect([r for y, r in enumerate(fast_rows, 1) if y not in chosen] ==
                [r for y, r in enumerate(slow_rows, 1) if y not in chosen],
                "the slow caller's %s screen reads differently:\n%s" % (stop, "\n".join(slow_rows)))
-    expect(sent[SLOW_LINE] < sent[0], "the slow caller was sent %d bytes, the fast %d" % (
-        sent[SLOW_LINE], sent[0]))
     lines = server.wait_sessions(2)
     server.stop()
     files = place.delivered()
