@@ -19,7 +19,9 @@ declared=$(cat "$source/CMakeLists.txt" "$source"/*/*.cmake | grep -o '^option(Z
 for mode in "" sanitize release; do
   test_build "$mode"
   for name in $declared CMAKE_BUILD_TYPE; do
-    printf '%s\n' "${options[@]}" | grep -q "^-D$name=" ||
+    # Matched in the shell: under pipefail, grep -q leaving a pipe early can
+    # fail the pipe when the writer is cut off.
+    [[ " ${options[*]} " == *" -D$name="* ]] ||
       fail "test.sh ${mode:-(default)} leaves $name to the folder's cache"
   done
 done
