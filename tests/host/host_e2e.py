@@ -1337,23 +1337,40 @@ class Options:
     pass
 
 
-def main():
+def command_line(script, programs, runs):
+    """The command line of an end-to-end script: the paths of `programs`
+    (pairs of an option's name and the word the usage shows), one of `runs`,
+    and --no-memory-limit. Returns (options, run); any other line ends the
+    script with its usage."""
     arguments = [a for a in sys.argv[1:] if not a.startswith("--")]
-    if len(arguments) != 3 or arguments[2] not in RUNS:
-        sys.exit("usage: host_e2e.py ZYMAPP_TELNET ZYMAPP {%s} [--no-memory-limit]" % ",".join(RUNS))
+    if len(arguments) != len(programs) + 1 or arguments[-1] not in runs:
+        sys.exit("usage: %s %s {%s} [--no-memory-limit]" % (
+            script, " ".join(word for _, word in programs), ",".join(runs)))
     options = Options()
-    options.host, options.zymapp = os.path.abspath(arguments[0]), os.path.abspath(arguments[1])
+    for (name, _), path in zip(programs, arguments):
+        setattr(options, name, os.path.abspath(path))
     options.no_memory_limit = "--no-memory-limit" in sys.argv
-    run = arguments[2]
-    root = tempfile.mkdtemp(prefix="zymapp-host-e2e-")
+    return options, arguments[-1]
+
+
+def run_in_temporary(prefix, run, action):
+    """Runs `action` with a temporary directory of its own, removed after;
+    says whether `run` passed, and exits 1 when it failed."""
+    root = tempfile.mkdtemp(prefix=prefix)
     try:
-        RUNS[run](Place(root), options)
+        action(root)
     except RunFailed as failure:
         print("FAILED %s: %s" % (run, failure))
         sys.exit(1)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     print("passed " + run)
+
+
+def main():
+    options, run = command_line("host_e2e.py", [("host", "ZYMAPP_TELNET"), ("zymapp", "ZYMAPP")],
+                                RUNS)
+    run_in_temporary("zymapp-host-e2e-", run, lambda root: RUNS[run](Place(root), options))
 
 
 if __name__ == "__main__":

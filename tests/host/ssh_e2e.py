@@ -20,11 +20,9 @@ import os
 import pwd
 import re
 import shlex
-import shutil
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -504,36 +502,27 @@ RUNS = {
 }
 
 
-class Options:
-    pass
-
-
 def main():
-    arguments = [a for a in sys.argv[1:] if not a.startswith("--")]
-    if len(arguments) != 4 or arguments[3] not in RUNS:
-        sys.exit("usage: ssh_e2e.py ZYMAPP_TELNET ZYMAPP SOURCE_DIR {%s} [--no-memory-limit]" %
-                 ",".join(RUNS))
-    run = arguments[3]
+    options, run = host.command_line(
+        "ssh_e2e.py", [("host", "ZYMAPP_TELNET"), ("zymapp", "ZYMAPP"), ("source", "SOURCE_DIR")],
+        RUNS)
     if os.geteuid() != 0:
         print("skipped %s: sshd logs callers in as another user only when run as root" % run)
         sys.exit(SKIPPED)
-    options = Options()
-    options.host, options.zymapp, options.source = (os.path.abspath(a) for a in arguments[:3])
-    options.no_memory_limit = "--no-memory-limit" in sys.argv
-    root = tempfile.mkdtemp(prefix="zymapp-ssh-e2e-")
-    board = Board(host.Place(root), options)
-    try:
-        board.start()
-        RUNS[run](board, options)
-    except RunFailed as failure:
-        print("FAILED %s: %s" % (run, failure))
-        if board.sshd is not None:
-            print("sshd said:\n" + board.sshd_text()[-3000:])
-        sys.exit(1)
-    finally:
-        board.close()
-        shutil.rmtree(root, ignore_errors=True)
-    print("passed " + run)
+
+    def on_a_board(root):
+        board = Board(host.Place(root), options)
+        try:
+            board.start()
+            RUNS[run](board, options)
+        except RunFailed:
+            if board.sshd is not None:
+                print("sshd said:\n" + board.sshd_text()[-3000:])
+            raise
+        finally:
+            board.close()
+
+    host.run_in_temporary("zymapp-ssh-e2e-", run, on_a_board)
 
 
 if __name__ == "__main__":

@@ -21,14 +21,13 @@ import shutil
 import socket
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "host"))
 import zymapp_e2e as local  # noqa: E402
-from zymapp_e2e import ANSWERS, RunFailed, expect, expected_file, free_port, wait_for  # noqa: E402
+from zymapp_e2e import ANSWERS, expect, expected_file, free_port, wait_for  # noqa: E402
 import host_e2e as host  # noqa: E402
 
 GROUP = "applications@group.example"
@@ -416,28 +415,11 @@ RUNS = {
 }
 
 
-class Options:
-    pass
-
-
 def main():
-    arguments = [a for a in sys.argv[1:] if not a.startswith("--")]
-    if len(arguments) != 4 or arguments[3] not in RUNS:
-        sys.exit("usage: spool_e2e.py ZYMAPP_SPOOL ZYMAPP_TELNET ZYMAPP {%s} [--no-memory-limit]"
-                 % ",".join(RUNS))
-    options = Options()
-    options.spool, options.host, options.zymapp = (os.path.abspath(a) for a in arguments[:3])
-    options.no_memory_limit = "--no-memory-limit" in sys.argv
-    run = arguments[3]
-    root = tempfile.mkdtemp(prefix="zymapp-spool-e2e-")
-    try:
-        RUNS[run](root, options)
-    except RunFailed as failure:
-        print("FAILED %s: %s" % (run, failure))
-        sys.exit(1)
-    finally:
-        shutil.rmtree(root, ignore_errors=True)
-    print("passed " + run)
+    options, run = host.command_line(
+        "spool_e2e.py", [("spool", "ZYMAPP_SPOOL"), ("host", "ZYMAPP_TELNET"), ("zymapp", "ZYMAPP")],
+        RUNS)
+    host.run_in_temporary("zymapp-spool-e2e-", run, lambda root: RUNS[run](root, options))
 
 
 if __name__ == "__main__":
